@@ -1,0 +1,49 @@
+#include "app/draw.hpp"
+#include "app/screens.hpp"
+
+namespace kx::app {
+
+void DropToDos(Services& s) {
+  TextConsole& out = s.console;
+  out.ClearScreen();
+  BlankLines(out, 3);
+  Colour(out, colour::kYellow);
+  Line(out, "Type EXIT to return to KALDOREX!");
+  s.runner.Run("COMMAND.COM");
+}
+
+void ShowNotAvailable(Services& s) {
+  TextConsole& out = s.console;
+  out.ClearScreen();
+  BlankLines(out, 5);
+  Colour(out, colour::kBlinkingLightGreen);
+  Indent(out, 28);
+  Line(out, "OPTION NOT AVAILABLE!");
+  Colour(out, colour::kMagenta);
+  Indent(out, 25);
+  // Too long for the row after the indent: it moves to the next row.
+  Line(out, "    If you find something that I forgot to include, please NOTIFY me ASAP!");
+  Colour(out, colour::kRed);
+  Indent(out, 32);
+  Line(out, "Press any key");
+  s.keyboard.KeyWait();
+}
+
+void ShowExitScreenAndEnd(Services& s) {
+  TextConsole& out = s.console;
+  out.ClearScreen();
+  Colour(out, colour::kLightCyan);
+  BlankLines(out, 2);
+  Banner(out, NameBanner());
+  Colour(out, colour::kLightBlue);
+  Banner(out, IsBanner());
+  Colour(out, colour::kBlue);
+  Banner(out, SharewareBanner());
+  Colour(out, colour::kMagenta);
+  Indent(out, 30);
+  Line(out, "Press any key to EXIT");
+  s.keyboard.KeyWait();
+  s.NormalEnd();
+}
+
+}  // namespace kx::app

@@ -1,0 +1,17 @@
+#include "app/screens.hpp"
+
+namespace kx::app {
+
+void MainRoutine(Services& s) {
+  s.console.ClearScreen();
+  s.console.SelectTextMode(0);
+  const LaunchSettings settings = RunSetupDialogue(s);
+  ShowTitleScreen(s);
+  ShowAboutScreen(s);
+  for (;;) {
+    const float selection = ShowMainMenu(s);
+    Dispatch(selection, settings, s);
+  }
+}
+
+}  // namespace kx::app

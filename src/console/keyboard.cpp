@@ -1,0 +1,157 @@
+#include "console/keyboard.hpp"
+
+#include <vector>
+
+#include "platform/failure.hpp"
+
+namespace kx::console {
+
+using platform::InputEvent;
+using platform::Keystroke;
+
+namespace {
+constexpr int kCursorReportTimeoutMs = 250;
+constexpr int kCursorReportMaxEvents = 32;
+}  // namespace
+
+std::string KeyText(Keystroke key) {
+  if (key.IsExtended()) return std::string{'\0', static_cast<char>(key.code)};
+  return std::string(1, static_cast<char>(key.code));
+}
+
+Keyboard::Keyboard(TextConsole& console, platform::ByteSource& keys, bool keys_from_stdin, platform::ByteSource* tty)
+    : console_(console), keys_(keys), from_stdin_(keys_from_stdin), tty_(tty) {}
+
+void Keyboard::TakeStdinBytes(const std::string& bytes) {
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool after_cr = last_was_cr_;
+    last_was_cr_ = b == '\r';
+    if (b == '\n') {
+      // CR LF is one line end; a lone LF (a POSIX text file) is one too.
+      if (!after_cr) queue_.push_back(Keystroke::Char('\r'));
+    } else if (b == 0x7F) {
+      queue_.push_back(Keystroke::Char(8));
+    } else if (b != 0) {
+      queue_.push_back(Keystroke::Char(b));
+    }
+  }
+}
+
+void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
+  std::vector<Keystroke> keys;
+  switch (event.kind) {
+    case InputEvent::Kind::Bytes:
+      if (from_keys && from_stdin_) {
+        TakeStdinBytes(event.bytes);
+        return;
+      }
+      decoder_.Feed(event.bytes, keys);
+      break;
+    case InputEvent::Kind::Timeout:
+      if (decoder_.HasPartial()) decoder_.TimeOut(keys);
+      break;
+    case InputEvent::Kind::EndOfInput:
+      if (from_keys && from_stdin_) {
+        end_of_input_ = true;
+        return;
+      }
+      throw platform::TerminalGone{};
+    case InputEvent::Kind::Interrupt:
+      queue_.push_back(Keystroke::CtrlBreak());
+      return;
+    case InputEvent::Kind::Resize:
+      console_.Repaint();
+      return;
+    case InputEvent::Kind::Terminate:
+      throw platform::SignalEnd{event.signal_number};
+  }
+  // Keys typed on the terminal while standard input supplies the answers are not the operator's answers.
+  if (!from_stdin_) queue_.insert(queue_.end(), keys.begin(), keys.end());
+}
+
+bool Keyboard::Pump(int timeout_ms) {
+  const std::size_t before = queue_.size();
+  const InputEvent event = keys_.Next(timeout_ms);
+  HandleEvent(event, true);
+  return event.kind != InputEvent::Kind::Timeout || queue_.size() != before;
+}
+
+std::optional<Keystroke> Keyboard::PollOnce() {
+  if (queue_.empty() && !end_of_input_) {
+    while (Pump(0) && queue_.empty() && !end_of_input_) {
+    }
+    // A lone Esc is only known once the rest of a sequence fails to come.
+    if (queue_.empty() && decoder_.HasPartial()) Pump(platform::KeyDecoder::kEscTimeoutMs);
+  }
+  if (queue_.empty()) return std::nullopt;
+  const Keystroke key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+std::optional<Keystroke> Keyboard::TakeWaiting() { return PollOnce(); }
+
+std::optional<Keystroke> Keyboard::WaitForKey() {
+  console_.Flush();
+  for (;;) {
+    if (!queue_.empty()) {
+      const Keystroke key = queue_.front();
+      queue_.pop_front();
+      return key;
+    }
+    if (end_of_input_) return std::nullopt;
+    Pump(decoder_.HasPartial() ? platform::KeyDecoder::kEscTimeoutMs : -1);
+  }
+}
+
+std::string Keyboard::KeyPoll(Where where) {
+  platform::ServiceCall call(where);
+  console_.Flush();
+  for (;;) {
+    const std::optional<Keystroke> key = PollOnce();
+    if (!key) {
+      if (end_of_input_) throw platform::NormalEnd{};
+      return "";
+    }
+    if (!key->IsCtrlBreak()) return KeyText(*key);  // Ctrl+Break is dropped here
+  }
+}
+
+void Keyboard::KeyWait(Where where) {
+  platform::ServiceCall call(where);
+  for (;;) {
+    const std::optional<Keystroke> key = WaitForKey();
+    if (!key) throw platform::NormalEnd{};
+    if (!key->IsCtrlBreak()) return;
+  }
+}
+
+void Keyboard::DiscardTypeAhead() {
+  if (from_stdin_) return;  // redirected answers are not type-ahead
+  while (Pump(0)) {
+  }
+  std::vector<Keystroke> dropped;
+  decoder_.TimeOut(dropped);
+  queue_.clear();
+}
+
+std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
+  platform::ByteSource* source = from_stdin_ ? tty_ : &keys_;
+  platform::Terminal* terminal = console_.terminal();
+  if (!source || !terminal) return std::nullopt;
+  terminal->Write("\x1b[6n");
+  decoder_.ExpectCursorReport(true);
+  std::optional<platform::CursorReport> report;
+  for (int i = 0; i < kCursorReportMaxEvents && !report; ++i) {
+    const InputEvent event = source->Next(kCursorReportTimeoutMs);
+    if (event.kind == InputEvent::Kind::Timeout) break;
+    HandleEvent(event, source == &keys_);
+    report = decoder_.TakeCursorReport();
+  }
+  decoder_.ExpectCursorReport(false);
+  if (!report) return std::nullopt;
+  return std::pair{report->row, report->col};
+}
+
+}  // namespace kx::console

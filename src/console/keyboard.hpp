@@ -1,0 +1,66 @@
+// The keyboard: keystrokes from the terminal (or bytes from redirected
+// standard input), the key poll and the key wait.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <source_location>
+#include <string>
+
+#include "console/text_output.hpp"
+#include "platform/host.hpp"
+#include "platform/key_decoder.hpp"
+#include "platform/keystroke.hpp"
+
+namespace kx::console {
+
+class Keyboard {
+ public:
+  using Where = std::source_location;
+
+  // `keys` delivers the keystrokes: the terminal, or standard input when
+  // `keys_from_stdin`. `tty` (may be null) answers cursor position queries.
+  Keyboard(TextConsole& console, platform::ByteSource& keys, bool keys_from_stdin, platform::ByteSource* tty);
+
+  // Takes a waiting keystroke as key text ("" when none, "\0"+scan for an
+  // extended key). Never waits. Ends the program at the end of redirected input.
+  std::string KeyPoll(Where where = Where::current());
+  // Waits for any key and discards it.
+  void KeyWait(Where where = Where::current());
+
+  // For the line editor: the next keystroke, waiting for it; nullopt at the
+  // end of redirected input.
+  std::optional<platform::Keystroke> WaitForKey();
+  // A keystroke that is already waiting, without waiting for one.
+  std::optional<platform::Keystroke> TakeWaiting();
+  // Puts a keystroke back in front of the queue.
+  void PutBack(platform::Keystroke key) { queue_.push_front(key); }
+
+  void DiscardTypeAhead();
+  // Asks the terminal where its cursor is; keys typed meanwhile stay queued.
+  std::optional<std::pair<int, int>> QueryCursorPosition();
+
+  bool keys_from_stdin() const { return from_stdin_; }
+
+ private:
+  // Reads one event from the key source, waiting up to timeout_ms.
+  // Returns false on a timeout with nothing new.
+  bool Pump(int timeout_ms);
+  void HandleEvent(const platform::InputEvent& event, bool from_keys);
+  void TakeStdinBytes(const std::string& bytes);
+  std::optional<platform::Keystroke> PollOnce();
+
+  TextConsole& console_;
+  platform::ByteSource& keys_;
+  bool from_stdin_;
+  platform::ByteSource* tty_;
+  platform::KeyDecoder decoder_;
+  std::deque<platform::Keystroke> queue_;
+  bool end_of_input_ = false;
+  bool last_was_cr_ = false;
+};
+
+// The key text of a keystroke: one byte, or 0 and the scan code.
+std::string KeyText(platform::Keystroke key);
+
+}  // namespace kx::console

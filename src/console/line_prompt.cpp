@@ -1,0 +1,197 @@
+#include "console/line_prompt.hpp"
+
+#include <vector>
+
+#include "console/number_item.hpp"
+#include "console/string_item.hpp"
+#include "platform/failure.hpp"
+
+namespace kx::console {
+
+using platform::CursorShape;
+using platform::Keystroke;
+
+namespace {
+
+constexpr std::uint16_t kInputPastEndOfFile = 62;
+constexpr std::uint16_t kOverflow = 6;
+constexpr std::uint16_t kTypeMismatch = 13;
+constexpr std::size_t kBatchSize = 16;
+constexpr std::string_view kRedoFromStart = "Redo from start";
+
+// Where the answer line stands on the screen. The line starts where the
+// prompt ended; when the window scrolls, the start moves up with the text.
+class LinePlacement {
+ public:
+  explicit LinePlacement(TextConsole& console)
+      : console_(console), row_(console.row()), col_(console.col()), scrolls_(console.screen().scroll_count()) {}
+
+  // The print position of offset `offset`, in the form with a deferred wrap
+  // after the last column, so writing from there wraps and scrolls as usual.
+  std::pair<int, int> PositionOf(std::size_t offset) {
+    Follow();
+    const int cols = console_.screen().cols();
+    const int index = col_ - 1 + static_cast<int>(offset);
+    if (index > 0 && index % cols == 0) return {row_ + index / cols - 1, cols + 1};
+    return {row_ + index / cols, index % cols + 1};
+  }
+
+  void MoveTo(std::size_t offset) {
+    const auto [row, col] = PositionOf(offset);
+    console_.SetPosition(row, col);
+  }
+
+  // Shows the cursor at `offset`: past the last column it stands at the
+  // start of the next row, and the window scrolls when that row is below it.
+  void ShowCursor(std::size_t offset, CursorShape shape) {
+    auto [row, col] = PositionOf(offset);
+    if (col > console_.screen().cols()) {
+      if (row >= console_.screen().window_bottom()) {
+        console_.SetPosition(console_.screen().window_bottom(), 1);
+        console_.LineEnd();
+        std::tie(row, col) = PositionOf(offset);
+      }
+      ++row;
+      col = 1;
+    }
+    console_.ShowCursorAt(row, col, shape);
+  }
+
+ private:
+  void Follow() {
+    const long now = console_.screen().scroll_count();
+    row_ -= static_cast<int>(now - scrolls_);
+    scrolls_ = now;
+  }
+
+  TextConsole& console_;
+  int row_;
+  int col_;
+  long scrolls_;
+};
+
+}  // namespace
+
+Prompts::Prompts(TextConsole& console, Keyboard& keyboard, MessageText message_text)
+    : console_(console), keyboard_(keyboard), message_text_(std::move(message_text)) {}
+
+void Prompts::WritePrompt(std::string_view prompt, bool question_mark) {
+  // Unlike a print item, the prompt is never moved to a new row first.
+  console_.WriteText(prompt);
+  if (question_mark) console_.WriteText("? ");
+}
+
+void Prompts::Redo(std::uint16_t message_code) {
+  console_.LineEnd();
+  if (message_code != 0) {
+    console_.WriteText(message_text_(message_code));
+    console_.LineEnd();
+  }
+  console_.WriteText(kRedoFromStart);
+  console_.LineEnd();
+}
+
+std::string Prompts::LinePrompt(std::string_view prompt, bool question_mark, Where where) {
+  platform::ServiceCall call(where);
+  for (;;) {
+    WritePrompt(prompt, question_mark);
+    const std::string answer = EditAnswer();
+    console_.LineEnd();
+    if (auto item = ParseStringItem(answer)) return *item;
+    Redo(0);
+  }
+}
+
+float Prompts::NumberPrompt(std::string_view prompt, bool question_mark, Where where) {
+  platform::ServiceCall call(where);
+  for (;;) {
+    WritePrompt(prompt, question_mark);
+    const std::string answer = EditAnswer();
+    console_.LineEnd();
+    const NumberItem item = ParseNumberItem(answer);
+    switch (item.status) {
+      case NumberItem::Status::Ok: return item.value;
+      case NumberItem::Status::Invalid: Redo(0); break;
+      case NumberItem::Status::Overflow: Redo(kOverflow); break;
+      case NumberItem::Status::TypeMismatch: Redo(kTypeMismatch); break;
+    }
+  }
+}
+
+std::string Prompts::EditAnswer() {
+  LineEditor editor;
+  LinePlacement place(console_);
+  const bool echo_only_appends = console_.output_to_stdout();
+  std::size_t shown_length = 0;
+
+  auto draw = [&](const LineEditor::Change& change) {
+    if (change.bell) console_.Beep();
+    if (!change.redraw) return;
+    const std::string& line = editor.line();
+    if (echo_only_appends) {
+      // Standard output cannot be drawn over: only characters added at the
+      // end of the answer are echoed there.
+      if (change.from >= shown_length) {
+        for (std::size_t i = change.from; i < line.size(); ++i) console_.WriteGlyph(static_cast<std::uint8_t>(line[i]));
+      }
+      shown_length = std::max(shown_length, line.size());
+      return;
+    }
+    place.MoveTo(change.from);
+    const std::size_t end = std::max(line.size(), change.old_length);
+    for (std::size_t i = change.from; i < end; ++i) {
+      // Deleting blanks the cells the line no longer uses.
+      console_.WriteGlyph(i < line.size() ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '});
+    }
+  };
+  auto show_cursor = [&] {
+    place.ShowCursor(editor.cursor(), editor.insert_mode() ? CursorShape::Insert : CursorShape::Normal);
+  };
+
+  show_cursor();
+  for (;;) {
+    std::optional<Keystroke> key = keyboard_.WaitForKey();
+    if (!key) throw platform::Failure(kInputPastEndOfFile);
+    EditAction action = ActionFor(*key);
+
+    if (action == EditAction::Type) {
+      // Characters typed in a burst are placed together, with one redraw.
+      std::string batch(1, static_cast<char>(key->code));
+      while (batch.size() < kBatchSize) {
+        const std::optional<Keystroke> next = keyboard_.TakeWaiting();
+        if (!next) break;
+        if (ActionFor(*next) != EditAction::Type) {
+          keyboard_.PutBack(*next);
+          break;
+        }
+        batch += static_cast<char>(next->code);
+      }
+      draw(editor.Place(batch));
+      show_cursor();
+      continue;
+    }
+
+    switch (action) {
+      case EditAction::Finish:
+        editor.Apply(action);
+        place.MoveTo(editor.cursor());
+        console_.HideCursor();
+        return editor.line();
+      case EditAction::Break:
+        editor.Apply(action);
+        editor.MoveToEnd();
+        place.MoveTo(editor.cursor());
+        console_.HideCursor();
+        throw platform::BreakRequested{};
+      case EditAction::ToggleLabels:
+        console_.SetLabelRow(!console_.label_row_shown());
+        break;
+      default:
+        draw(editor.Apply(action));
+        break;
+    }
+    show_cursor();
+  }
+}
+
+}  // namespace kx::console

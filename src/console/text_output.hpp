@@ -1,0 +1,104 @@
+// The text console: the operations the program draws its screens with, on
+// the cell screen or, when standard output is redirected, as bytes there.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/screen.hpp"
+#include "platform/host.hpp"
+#include "platform/renderer.hpp"
+
+namespace kx::console {
+
+enum class Ending { None, Zone, LineEnd };
+
+class TextConsole {
+ public:
+  using Where = std::source_location;
+
+  // `terminal` may be null: the grid is then painted nowhere.
+  TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output,
+              bool output_to_stdout, platform::Clock& clock);
+
+  // Takes the console over as found: its size (with the size rules) and,
+  // when known, its cursor position. Nothing is written.
+  void TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor);
+
+  // The front end's operations.
+  void ClearScreen(Where where = Where::current());
+  void SetColours(std::optional<int> foreground, std::optional<int> background, Where where = Where::current());
+  void SelectTextMode(int mode, Where where = Where::current());
+  void PrintItem(std::string_view text, Ending ending, Where where = Where::current());
+  std::string SpaceText(int count, Where where = Where::current());
+  std::string DateText(Where where = Where::current());
+
+  // The keyboard's and the system's operations.
+  void WriteText(std::string_view text);
+  void WriteCharacter(std::uint8_t code);
+  void WriteGlyph(std::uint8_t code);  // echo: a control code shows as its symbol
+  void LineEnd();
+  int row() const { return screen_.row(); }
+  int col() const { return screen_.col(); }
+  void SetPosition(int row, int col) { screen_.SetPosition(row, col); }
+  void ShowCursor(platform::CursorShape shape);
+  void ShowCursorAt(int row, int col, platform::CursorShape shape);
+  void HideCursor();
+  // After another program: its cursor position becomes the print position.
+  void AdoptConsolePosition(int row, int col);
+  // Before another program: the cursor shown at the print position with the
+  // normal shape, everything painted, the colours reset to the terminal's.
+  void HandOver();
+  // Marks what the terminal shows as written by someone else.
+  void ForgetTerminal();
+  void Beep() { screen_.Beep(); }
+
+  // The function-key label row on the bottom row.
+  void SetLabelRow(bool shown);
+  bool label_row_shown() const { return label_row_shown_; }
+
+  // The error report's direct console output: glyphs keep the colours of the
+  // cells they land in; CR and LF move the position as a line end does.
+  void WriteDirect(std::string_view text);
+
+  // Paints the grid on the terminal (a flush point).
+  void Flush();
+  // Repaints everything after the terminal changed size or came back.
+  void Repaint();
+  // Gives the terminal back: cursor shown at the print position with the
+  // terminal's own shape, colours reset; the cells stay.
+  void Release();
+
+  bool output_to_stdout() const { return output_to_stdout_; }
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  platform::Terminal* terminal() { return terminal_; }
+
+ private:
+  void BeginScreenOperation();
+  void StdoutByte(std::uint8_t code);
+  void StdoutLineEnd();
+  int Column() const { return output_to_stdout_ ? stdout_column_ : screen_.col(); }
+  void DrawLabelRow();
+  void ZoneEnding();
+  void WriteBytes(std::string_view text);
+
+  platform::Terminal* terminal_;
+  platform::StandardOutput* standard_output_;
+  bool output_to_stdout_;
+  platform::Clock& clock_;
+  Screen screen_{80, 25};
+  platform::Renderer renderer_;
+  platform::CursorState cursor_;
+  int foreground_ = 7;
+  int background_ = 0;
+  int stdout_column_ = 1;
+  bool blank_at_first_operation_ = false;
+  bool scroll_at_first_operation_ = false;
+  bool label_row_shown_ = false;
+};
+
+}  // namespace kx::console

@@ -1,0 +1,54 @@
+// The cell screen as plain data: what the console writes and the renderer paints.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kx::platform {
+
+struct Cell {
+  std::uint8_t glyph = ' ';   // code page 437 byte
+  std::uint8_t attr = 0x07;   // blink bit, background 0-7, foreground 0-15
+  // The terminal shows something another program wrote here; the renderer
+  // leaves such a cell alone until the console writes it again.
+  bool foreign = false;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+enum class CursorShape { Hidden, Normal, Insert };
+
+struct CursorState {
+  int row = 1;  // 1-based
+  int col = 1;  // 1-based, at most the grid width
+  CursorShape shape = CursorShape::Hidden;
+  friend bool operator==(const CursorState&, const CursorState&) = default;
+};
+
+class CellGrid {
+ public:
+  CellGrid(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {}
+
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+  Cell& at(int row, int col) { return cells_[Index(row, col)]; }
+  const Cell& at(int row, int col) const { return cells_[Index(row, col)]; }
+
+ private:
+  std::size_t Index(int row, int col) const { return static_cast<std::size_t>((row - 1) * cols_ + (col - 1)); }
+  int cols_;
+  int rows_;
+  std::vector<Cell> cells_;
+};
+
+// What happened to the grid since the last paint, beyond cell changes, so
+// the renderer can send it as the terminal's own operation.
+struct PaintEvents {
+  bool cleared = false;          // the whole grid was blanked in `clear_attr`
+  std::uint8_t clear_attr = 0x07;
+  int scrolls = 0;               // text window scrolls up by one row, after the clear
+  int scroll_bottom_row = 24;    // the window is rows 1..scroll_bottom_row
+  int beeps = 0;
+};
+
+}  // namespace kx::platform

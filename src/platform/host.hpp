@@ -1,0 +1,119 @@
+// The narrow interfaces through which the program reaches its host. The
+// POSIX implementations live beside this file; tests bring small fakes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kx::platform {
+
+struct TerminalSize {
+  int cols = 80;
+  int rows = 25;
+};
+
+// The terminal the screen is painted on, and its modes.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Sends bytes; throws TerminalGone when the terminal has gone away.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual TerminalSize Size() = 0;
+  // Whether glyphs can be sent as UTF-8 (the locale's character set).
+  virtual bool Utf8() const = 0;
+  // Raw mode for the program itself; the operator's settings are saved the first time.
+  virtual void EnterRawMode() = 0;
+  // Puts the operator's settings in force (for a child, and at the end).
+  virtual void RestoreOperatorMode() = 0;
+  // The settings now in force become the operator's (after a child changed them).
+  virtual void AdoptCurrentModeAsOperators() = 0;
+  // Makes the program's process group the terminal's foreground group again.
+  virtual void ReclaimForeground() = 0;
+};
+
+// One thing that happened on an input: bytes, or a host signal.
+struct InputEvent {
+  enum class Kind { Bytes, Timeout, EndOfInput, Interrupt, Resize, Terminate };
+  Kind kind = Kind::Timeout;
+  std::string bytes;
+  int signal_number = 0;  // for Terminate
+};
+
+// Bytes from the keyboard's terminal or from redirected standard input.
+// Waiting blocks in poll(): no CPU is used while nothing comes.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Waits up to timeout_ms (negative: without limit) for the next event.
+  virtual InputEvent Next(int timeout_ms) = 0;
+};
+
+// Standard output when it is not the terminal; failed writes are ignored.
+class StandardOutput {
+ public:
+  virtual ~StandardOutput() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+struct LaunchRequest {
+  std::string program;             // a path, used as it is
+  std::vector<std::string> args;   // without argv[0]
+  std::string directory;           // host directory the child starts in
+  std::vector<std::string> environment;  // the whole environment, NAME=value
+};
+
+struct LaunchResult {
+  enum class Outcome { Ran, NotFound, NoMemory, Refused };
+  Outcome outcome = Outcome::Ran;
+  int exit_status = 0;
+};
+
+// Starts a child and waits for it.
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  virtual LaunchResult Run(const LaunchRequest& request) = 0;
+  // Text written where a child's output goes (the built-in interpreter's messages).
+  virtual void WriteAsChild(std::string_view text) = 0;
+};
+
+struct LocalDate {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalDate Today() = 0;
+  // A short fixed pause that uses no CPU.
+  virtual void Pause(int milliseconds) = 0;
+};
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // The entries in their order, each NAME=value as stored.
+  virtual const std::vector<std::string>& Entries() const = 0;
+  virtual std::string WorkingDirectory() const = 0;
+};
+
+// Everything the program gets from its host, handed over at start.
+struct Host {
+  Terminal* terminal = nullptr;     // null: no terminal, the screen is painted nowhere
+  ByteSource* tty_input = nullptr;  // the terminal's keys; null without a terminal
+  ByteSource* stdin_input = nullptr;
+  StandardOutput* standard_output = nullptr;
+  bool stdin_is_terminal = true;
+  bool stdout_is_terminal = true;
+  Launcher* launcher = nullptr;
+  Clock* clock = nullptr;
+  Environment* environment = nullptr;
+};
+
+// The value of the first entry NAME=..., or nullptr.
+const std::string* FindEntry(const std::vector<std::string>& entries, std::string_view name);
+
+}  // namespace kx::platform

@@ -1,0 +1,270 @@
+#include "platform/key_decoder.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/cp437.hpp"
+
+namespace kx::platform {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::size_t kMaxSequence = 32;
+
+enum class Key { None, Up, Down, Right, Left, Home, End, Ins, Del, PgUp, PgDn, F1 };
+
+struct Mods {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+};
+
+// The xterm modifier parameter is 1 + (1 shift, 2 alt, 4 ctrl).
+Mods ModsFromParam(int param) {
+  const int bits = param > 1 ? param - 1 : 0;
+  return Mods{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
+
+// Scan codes of the navigation keys, alone and with Ctrl (0: not a PC key).
+struct NavScan {
+  Key key;
+  std::uint8_t plain;
+  std::uint8_t ctrl;
+};
+constexpr std::array<NavScan, 10> kNavScans = {{
+    {Key::Up, scan::kUp, 0},
+    {Key::Down, scan::kDown, 0},
+    {Key::Right, scan::kRight, scan::kCtrlRight},
+    {Key::Left, scan::kLeft, scan::kCtrlLeft},
+    {Key::Home, scan::kHome, scan::kCtrlHome},
+    {Key::End, scan::kEnd, scan::kCtrlEnd},
+    {Key::Ins, scan::kIns, 0},
+    {Key::Del, scan::kDel, 0},
+    {Key::PgUp, scan::kPgUp, scan::kCtrlPgUp},
+    {Key::PgDn, scan::kPgDn, scan::kCtrlPgDn},
+}};
+
+// Alt with a letter gives the letter key's scan code.
+constexpr std::array<std::uint8_t, 26> kLetterScans = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
+};
+
+std::optional<Keystroke> NavKey(Key key, Mods mods) {
+  if (mods.alt) return std::nullopt;
+  for (const auto& n : kNavScans) {
+    if (n.key != key) continue;
+    if (mods.ctrl) return n.ctrl ? std::optional(Keystroke::Extended(n.ctrl)) : std::nullopt;
+    return Keystroke::Extended(n.plain);  // Shift with a cursor key is the key itself
+  }
+  return std::nullopt;
+}
+
+// Function key `index` 0-11 (F1-F12) with modifiers; Ctrl wins over Alt over Shift.
+Keystroke FunctionKey(int index, Mods mods) {
+  const bool low = index < 10;
+  const int i = low ? index : index - 10;
+  std::uint8_t base = low ? scan::kF1 : scan::kF11;
+  if (mods.ctrl) base = low ? scan::kCtrlF1 : scan::kCtrlF11;
+  else if (mods.alt) base = low ? scan::kAltF1 : scan::kAltF11;
+  else if (mods.shift) base = low ? scan::kShiftF1 : scan::kShiftF11;
+  return Keystroke::Extended(static_cast<std::uint8_t>(base + i));
+}
+
+// VT220 "CSI n ~" numbers.
+std::optional<Keystroke> TildeKey(int n, Mods mods) {
+  switch (n) {
+    case 1: case 7: return NavKey(Key::Home, mods);
+    case 2: return NavKey(Key::Ins, mods);
+    case 3: return NavKey(Key::Del, mods);
+    case 4: case 8: return NavKey(Key::End, mods);
+    case 5: return NavKey(Key::PgUp, mods);
+    case 6: return NavKey(Key::PgDn, mods);
+    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 11, mods);
+    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 12, mods);
+    case 23: case 24: return FunctionKey(n - 13, mods);
+    default: return std::nullopt;
+  }
+}
+
+// The letter that ends an xterm cursor-key or SS3 sequence.
+std::optional<Keystroke> LetterKey(char final, Mods mods) {
+  switch (final) {
+    case 'A': return NavKey(Key::Up, mods);
+    case 'B': return NavKey(Key::Down, mods);
+    case 'C': return NavKey(Key::Right, mods);
+    case 'D': return NavKey(Key::Left, mods);
+    case 'H': return NavKey(Key::Home, mods);
+    case 'F': return NavKey(Key::End, mods);
+    case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P', mods);
+    default: return std::nullopt;
+  }
+}
+
+struct Parsed {
+  enum class Status { NeedMore, Done } status = Status::Done;
+  std::size_t consumed = 0;
+  std::optional<Keystroke> key;
+  std::optional<CursorReport> report;
+};
+
+Parsed NeedMore() { return Parsed{Parsed::Status::NeedMore, 0, std::nullopt, std::nullopt}; }
+Parsed Drop(std::size_t n) { return Parsed{Parsed::Status::Done, n, std::nullopt, std::nullopt}; }
+Parsed Emit(std::size_t n, std::optional<Keystroke> key) { return Parsed{Parsed::Status::Done, n, key, std::nullopt}; }
+
+// Parameters "a;b;c" of a CSI or SS3 sequence; false when they hold anything else.
+bool ParseParams(std::string_view text, std::vector<int>& params) {
+  params.assign(1, 0);
+  for (const char c : text) {
+    if (c == ';') {
+      params.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      params.back() = std::min(params.back() * 10 + (c - '0'), 100000);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// CSI sequence starting at buf[0] == ESC, buf[1] == '['.
+Parsed ParseCsi(std::string_view buf, bool expect_report) {
+  if (buf.size() < 3) return NeedMore();
+  if (buf[2] == '[') {  // Linux console and screen: ESC [ [ A-E for F1-F5
+    if (buf.size() < 4) return NeedMore();
+    if (buf[3] >= 'A' && buf[3] <= 'E') return Emit(4, FunctionKey(buf[3] - 'A', Mods{}));
+    return Drop(4);
+  }
+  std::size_t i = 2;
+  while (i < buf.size()) {
+    const auto c = static_cast<unsigned char>(buf[i]);
+    // rxvt ends its shifted keys with '$', which is otherwise an intermediate byte.
+    if ((c >= 0x40 && c <= 0x7E) || c == '$') break;
+    if (c < 0x20 || c > 0x3F) return Drop(i);  // broken: drop it, the byte starts anew
+    ++i;
+  }
+  if (i >= buf.size()) return buf.size() > kMaxSequence ? Drop(buf.size()) : NeedMore();
+  const char final = buf[i];
+  const std::size_t length = i + 1;
+  std::vector<int> params;
+  if (!ParseParams(buf.substr(2, i - 2), params)) return Drop(length);
+  const int p0 = params[0];
+  const Mods mods = ModsFromParam(params.size() > 1 ? params[1] : 1);
+  if (final == 'R' && expect_report && params.size() == 2) {
+    Parsed p = Drop(length);
+    p.report = CursorReport{params[0], params[1]};
+    return p;
+  }
+  switch (final) {
+    case '~': return Emit(length, TildeKey(p0, mods));
+    case '$': return Emit(length, TildeKey(p0, Mods{true, false, false}));
+    case '^': return Emit(length, TildeKey(p0, Mods{false, false, true}));
+    case '@': return Emit(length, TildeKey(p0, Mods{true, false, true}));
+    case 'Z': return Emit(length, Keystroke::Extended(scan::kShiftTab));
+    case 'a': case 'b': case 'c': case 'd':  // rxvt Shift+arrow
+      return Emit(length, LetterKey(static_cast<char>(final - 'a' + 'A'), Mods{}));
+    default: return Emit(length, LetterKey(final, mods));
+  }
+}
+
+// SS3 sequence: ESC O, an optional modifier digit, a letter.
+Parsed ParseSs3(std::string_view buf) {
+  std::size_t i = 2;
+  while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9') ++i;
+  if (i >= buf.size()) return buf.size() > kMaxSequence ? Drop(buf.size()) : NeedMore();
+  const char final = buf[i];
+  const int mod = i > 2 ? buf[i - 1] - '0' : 1;
+  const std::size_t length = i + 1;
+  if (final == 'M') return Emit(length, Keystroke::Char('\r'));  // keypad Enter
+  if (final >= 'a' && final <= 'd') {  // rxvt Ctrl+arrow
+    return Emit(length, LetterKey(static_cast<char>(final - 'a' + 'A'), Mods{false, false, true}));
+  }
+  return Emit(length, LetterKey(final, ModsFromParam(mod)));
+}
+
+std::optional<Keystroke> AltKey(char c) {
+  if (c >= 'a' && c <= 'z') return Keystroke::Extended(kLetterScans[static_cast<std::size_t>(c - 'a')]);
+  if (c >= 'A' && c <= 'Z') return Keystroke::Extended(kLetterScans[static_cast<std::size_t>(c - 'A')]);
+  if (c >= '1' && c <= '9') return Keystroke::Extended(static_cast<std::uint8_t>(scan::kAlt1 + (c - '1')));
+  if (c == '0') return Keystroke::Extended(scan::kAlt1 + 9);
+  if (c == '-') return Keystroke::Extended(scan::kAlt1 + 10);
+  if (c == '=') return Keystroke::Extended(scan::kAltEquals);
+  return std::nullopt;
+}
+
+Parsed ParseEscape(std::string_view buf, bool expect_report) {
+  if (buf.size() < 2) return NeedMore();
+  const char next = buf[1];
+  if (next == '[') return ParseCsi(buf, expect_report);
+  if (next == 'O') return buf.size() < 3 ? NeedMore() : ParseSs3(buf);
+  if (next == kEsc) {
+    // ESC ESC [ ... is Alt with a cursor or function key: not a PC key.
+    if (buf.size() < 3) return NeedMore();
+    if (buf[2] == '[' || buf[2] == 'O') {
+      Parsed inner = ParseEscape(buf.substr(1), false);
+      if (inner.status == Parsed::Status::NeedMore) return inner;
+      return Drop(inner.consumed + 1);
+    }
+    return Emit(1, Keystroke::Char(27));
+  }
+  const auto c = static_cast<unsigned char>(next);
+  if (c >= 0x20 && c < 0x7F) return Emit(2, AltKey(next));
+  return Emit(1, Keystroke::Char(27));  // Esc, then the byte on its own
+}
+
+Parsed ParseUtf8(std::string_view buf) {
+  const auto lead = static_cast<unsigned char>(buf[0]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0) return Drop(1);
+  char32_t ch = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= buf.size()) return NeedMore();
+    const auto c = static_cast<unsigned char>(buf[i]);
+    if ((c & 0xC0) != 0x80) return Drop(i);
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  const auto code = UnicodeToCp437(ch);
+  return Emit(length, code ? std::optional(Keystroke::Char(*code)) : std::nullopt);
+}
+
+Parsed ParseOne(std::string_view buf, bool expect_report) {
+  const auto b = static_cast<unsigned char>(buf[0]);
+  if (b == 0x1B) return ParseEscape(buf, expect_report);
+  if (b == 0x7F || b == 0x08) return Emit(1, Keystroke::Char(8));  // Backspace
+  if (b == 0x00) return Emit(1, Keystroke::Extended(scan::kCtrl2));
+  if (b < 0x80) return Emit(1, Keystroke::Char(b));
+  return ParseUtf8(buf);
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<Keystroke>& out) {
+  pending_.append(bytes);
+  Drain(out);
+}
+
+void KeyDecoder::Drain(std::vector<Keystroke>& out) {
+  std::size_t start = 0;
+  while (start < pending_.size()) {
+    const Parsed p = ParseOne(std::string_view(pending_).substr(start), expect_report_);
+    if (p.status == Parsed::Status::NeedMore) break;
+    if (p.key) out.push_back(*p.key);
+    if (p.report) report_ = p.report;
+    start += p.consumed;
+  }
+  pending_.erase(0, start);
+}
+
+void KeyDecoder::TimeOut(std::vector<Keystroke>& out) {
+  while (!pending_.empty()) {
+    if (pending_[0] == kEsc && (pending_.size() == 1 || pending_[1] == kEsc)) {
+      out.push_back(Keystroke::Char(27));
+      pending_.erase(0, 1);
+      Drain(out);
+    } else {
+      pending_.clear();  // an unfinished sequence: dropped whole
+    }
+  }
+}
+
+}  // namespace kx::platform

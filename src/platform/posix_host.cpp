@@ -1,0 +1,209 @@
+#include "platform/posix_host.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "platform/posix_launcher.hpp"
+#include "platform/posix_terminal.hpp"
+
+extern char** environ;
+
+namespace kx::platform {
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void QueueSignal(int signal_number) {
+  const int saved_errno = errno;
+  const auto byte = static_cast<unsigned char>(signal_number);
+  const ssize_t ignored = ::write(g_signal_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved_errno;
+}
+
+void OnCrash(int signal_number) {
+  RestoreTerminalFromSignal();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+void InstallSignalHandlers() {
+  if (::pipe(g_signal_pipe) == 0) {
+    for (const int fd : g_signal_pipe) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  for (const int s : {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) Install(s, QueueSignal, SA_RESTART);
+  for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) Install(s, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  Install(SIGPIPE, SIG_IGN, 0);
+}
+
+// Keys (or redirected bytes) from one descriptor, with the host's signals.
+class PosixInput : public ByteSource {
+ public:
+  PosixInput(int fd, PosixTerminal* terminal) : fd_(fd), terminal_(terminal) {}
+
+  InputEvent Next(int timeout_ms) override {
+    for (;;) {
+      pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {fd_, POLLIN, 0}};
+      const int ready = ::poll(fds, 2, timeout_ms);
+      if (ready < 0 && errno == EINTR) continue;  // the signal is now in the pipe
+      if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
+      if (fds[0].revents & POLLIN) {
+        unsigned char signal_number = 0;
+        if (::read(g_signal_pipe[0], &signal_number, 1) == 1) return OnSignal(signal_number);
+      }
+      if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) return InputEvent{InputEvent::Kind::Bytes, std::string(buffer, static_cast<std::size_t>(n)), 0};
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return InputEvent{InputEvent::Kind::EndOfInput, {}, 0};
+      }
+    }
+  }
+
+ private:
+  InputEvent OnSignal(int signal_number) {
+    switch (signal_number) {
+      case SIGINT: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
+      case SIGTERM: case SIGHUP: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
+      case SIGTSTP: Suspend(); return InputEvent{InputEvent::Kind::Resize, {}, 0};
+      default: return InputEvent{InputEvent::Kind::Resize, {}, 0};  // SIGWINCH, SIGCONT: repaint
+    }
+  }
+
+  // Stopped from outside: the terminal is put back before the stop, and
+  // raw mode and a repaint follow the continue.
+  void Suspend() {
+    const bool was_raw = terminal_ && terminal_->raw();
+    if (was_raw) {
+      terminal_->RestoreOperatorMode();
+      SendResetSequence(terminal_->fd());
+    }
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);
+    Install(SIGTSTP, QueueSignal, SA_RESTART);
+    if (was_raw) terminal_->EnterRawMode();
+  }
+
+  int fd_;
+  PosixTerminal* terminal_;
+};
+
+class PosixStandardOutput : public StandardOutput {
+ public:
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      } else if (!(n < 0 && errno == EINTR)) {
+        return;  // failed writes to standard output are ignored
+      }
+    }
+  }
+};
+
+class PosixClock : public Clock {
+ public:
+  LocalDate Today() override {
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    return LocalDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+  void Pause(int milliseconds) override {
+    timespec t{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+  }
+};
+
+class PosixEnvironment : public Environment {
+ public:
+  PosixEnvironment() {
+    for (char** e = environ; e && *e; ++e) entries_.emplace_back(*e);
+    char buffer[4096];
+    if (::getcwd(buffer, sizeof buffer)) cwd_ = buffer;
+  }
+  const std::vector<std::string>& Entries() const override { return entries_; }
+  std::string WorkingDirectory() const override { return cwd_; }
+
+ private:
+  std::vector<std::string> entries_;
+  std::string cwd_ = "/";
+};
+
+bool LocaleIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = ::nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+struct PosixHost::Parts {
+  std::unique_ptr<PosixTerminal> terminal;
+  std::unique_ptr<PosixInput> tty_input;
+  PosixInput stdin_input{STDIN_FILENO, nullptr};
+  PosixStandardOutput standard_output;
+  PosixLauncher launcher;
+  PosixClock clock;
+  PosixEnvironment environment;
+  int tty_fd = -1;
+};
+
+PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
+  InstallSignalHandlers();
+  const bool utf8 = LocaleIsUtf8();
+  parts_->tty_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (parts_->tty_fd >= 0) {
+    parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8);
+    parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
+    host_.terminal = parts_->terminal.get();
+    host_.tty_input = parts_->tty_input.get();
+  }
+  host_.stdin_input = &parts_->stdin_input;
+  host_.standard_output = &parts_->standard_output;
+  host_.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  host_.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  host_.launcher = &parts_->launcher;
+  host_.clock = &parts_->clock;
+  host_.environment = &parts_->environment;
+}
+
+PosixHost::~PosixHost() {
+  if (parts_->tty_fd >= 0) ::close(parts_->tty_fd);
+}
+
+void PosixHost::Finish(int signal_number) {
+  if (signal_number == 0) return;
+  ::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+}
+
+}  // namespace kx::platform

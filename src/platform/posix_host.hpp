@@ -1,0 +1,28 @@
+// The real host: the controlling terminal, standard input and output, the
+// signals, children, the clock and the environment, on POSIX.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.hpp"
+
+namespace kx::platform {
+
+class PosixHost {
+ public:
+  PosixHost();
+  ~PosixHost();
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  Host& host() { return host_; }
+  // Dies by `signal_number` when it is not 0, after everything is put back.
+  void Finish(int signal_number);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  Host host_;
+};
+
+}  // namespace kx::platform

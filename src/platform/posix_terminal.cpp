@@ -1,0 +1,115 @@
+#include "platform/posix_terminal.hpp"
+
+#include <sys/ioctl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/failure.hpp"
+
+namespace kx::platform {
+
+namespace {
+
+// What a signal handler needs to put the terminal back, kept where it can
+// read it without locks.
+volatile std::sig_atomic_t g_restore_ready = 0;
+int g_restore_fd = -1;
+termios g_restore_settings{};
+
+constexpr char kResetSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+}  // namespace
+
+void SendResetSequence(int fd) {
+  const ssize_t ignored = ::write(fd, kResetSequence, sizeof kResetSequence - 1);
+  (void)ignored;
+}
+
+void RestoreTerminalFromSignal() {
+  if (!g_restore_ready) return;
+  ::tcsetattr(g_restore_fd, TCSANOW, &g_restore_settings);
+  SendResetSequence(g_restore_fd);
+}
+
+void PosixTerminal::Publish() {
+  if (!operators_) return;
+  g_restore_ready = 0;
+  g_restore_fd = fd_;
+  g_restore_settings = *operators_;
+  g_restore_ready = 1;
+}
+
+void PosixTerminal::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 1000);
+      continue;
+    }
+    throw TerminalGone{};  // EIO, EPIPE: the terminal has hung up
+  }
+}
+
+TerminalSize PosixTerminal::Size() {
+  winsize ws{};
+  if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    return TerminalSize{ws.ws_col, ws.ws_row};
+  }
+  return TerminalSize{80, 25};
+}
+
+void PosixTerminal::EnterRawMode() {
+  termios current{};
+  if (::tcgetattr(fd_, &current) != 0) return;
+  if (!operators_) {
+    operators_ = current;
+    Publish();
+  }
+  termios raw = *operators_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW, never TCSAFLUSH: keys typed ahead must stay for the first prompt.
+  ::tcsetattr(fd_, TCSANOW, &raw);
+  raw_ = true;
+}
+
+void PosixTerminal::RestoreOperatorMode() {
+  if (!operators_) return;
+  ::tcsetattr(fd_, TCSADRAIN, &*operators_);
+  raw_ = false;
+}
+
+void PosixTerminal::AdoptCurrentModeAsOperators() {
+  termios current{};
+  if (::tcgetattr(fd_, &current) != 0) return;
+  operators_ = current;
+  Publish();
+}
+
+void PosixTerminal::ReclaimForeground() {
+  // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGTTOU, &ignore, &previous);
+  ::tcsetpgrp(fd_, ::getpgrp());
+  ::sigaction(SIGTTOU, &previous, nullptr);
+}
+
+}  // namespace kx::platform

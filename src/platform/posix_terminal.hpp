@@ -1,0 +1,42 @@
+// The terminal on POSIX: termios modes, size, and the bytes sent to it.
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+
+#include "platform/host.hpp"
+
+namespace kx::platform {
+
+class PosixTerminal : public Terminal {
+ public:
+  PosixTerminal(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+
+  void Write(std::string_view bytes) override;
+  TerminalSize Size() override;
+  bool Utf8() const override { return utf8_; }
+  void EnterRawMode() override;
+  void RestoreOperatorMode() override;
+  void AdoptCurrentModeAsOperators() override;
+  void ReclaimForeground() override;
+
+  int fd() const { return fd_; }
+  bool raw() const { return raw_; }
+
+ private:
+  void Publish();
+
+  int fd_;
+  bool utf8_;
+  bool raw_ = false;
+  std::optional<termios> operators_;
+};
+
+// Colours reset, cursor shown with the terminal's default shape; signal-safe.
+void SendResetSequence(int fd);
+
+// Puts the terminal back from a signal handler: async-signal-safe calls only.
+void RestoreTerminalFromSignal();
+
+}  // namespace kx::platform

@@ -1,0 +1,65 @@
+// Paints the cell grid on a terminal, sending only what changed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cell_grid.hpp"
+
+namespace kx::platform {
+
+class Renderer {
+ public:
+  explicit Renderer(bool utf8) : utf8_(utf8) {}
+
+  // The terminal's size in cells; a change forgets everything and the next
+  // paint starts from an erased terminal.
+  void SetTerminalSize(int cols, int rows);
+
+  // Another program has written on the terminal: nothing it shows, nor its
+  // colours, cursor or shape, is assumed any more.
+  void Forget();
+  // Forgets, and erases the terminal before the next paint (after a resize
+  // or a return from the background, when the terminal shows anything).
+  void Invalidate();
+
+  // Appends to `out` the bytes that bring the terminal to `grid` and `cursor`.
+  void Paint(const CellGrid& grid, const PaintEvents& events, const CursorState& cursor, std::string& out);
+
+  // Appends the bytes that hand the terminal back: colours reset, cursor
+  // shown with the terminal's default shape.
+  void Release(std::string& out);
+
+ private:
+  struct Shadow {
+    Cell cell;
+    bool known = false;
+  };
+
+  void EnsureShadow(const CellGrid& grid);
+  void SendClear(std::uint8_t attr, std::string& out);
+  void SendScrolls(int count, int bottom_row, std::string& out);
+  void SendCell(int row, int col, const Cell& cell, std::string& out);
+  void MoveTo(int row, int col, std::string& out);
+  void SetPen(std::uint8_t attr, bool glyph_is_blank, std::string& out);
+  void SendCursor(const CursorState& cursor, int grid_cols, std::string& out);
+  bool SameOnScreen(const Shadow& shown, const Cell& wanted) const;
+  int MoveCost(int row, int col) const;
+  Shadow& ShadowAt(int row, int col) { return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))]; }
+
+  bool utf8_;
+  int term_cols_ = 80;
+  int term_rows_ = 25;
+  bool erase_first_ = false;
+  std::vector<Shadow> shadow_;
+  int shadow_cols_ = 0;
+  int shadow_rows_ = 0;
+  std::optional<std::uint8_t> pen_;  // the attribute the terminal writes with
+  std::optional<int> at_row_;        // where the terminal's cursor stands
+  std::optional<int> at_col_;
+  std::optional<bool> cursor_visible_;
+  std::optional<CursorShape> cursor_shape_;
+};
+
+}  // namespace kx::platform

@@ -1,0 +1,39 @@
+// Runs one command text through the command interpreter and waits for it:
+// the screen and the terminal are handed to the child and taken back.
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+#include "console/keyboard.hpp"
+#include "console/text_output.hpp"
+#include "platform/host.hpp"
+#include "system/interpreter.hpp"
+
+namespace kx::system {
+
+inline constexpr std::size_t kMaxCommandLength = 124;
+
+class CommandRunner {
+ public:
+  using Where = std::source_location;
+
+  CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
+                Interpreter& interpreter);
+
+  void Run(std::string_view command, Where where = Where::current());
+
+ private:
+  class Session;
+
+  console::TextConsole& console_;
+  console::Keyboard& keyboard_;
+  platform::Host& host_;
+  Interpreter& interpreter_;
+};
+
+// The text the NO87 entry asks to be shown, if any: its value with leading
+// blanks skipped, when not empty.
+std::optional<std::string> No87Text(const std::vector<std::string>& environment);
+
+}  // namespace kx::system

@@ -1,0 +1,278 @@
+#include "system/interpreter.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "system/dos_path.hpp"
+#include "system/shell.hpp"
+
+namespace kx::system {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kInvalidDrive = "Invalid drive specification";
+constexpr std::string_view kInvalidDirectory = "Invalid directory";
+constexpr std::string_view kInsufficientMemory = "Insufficient memory";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsDriveSpec(std::string_view s) {
+  return s.size() == 2 && s[1] == ':' && Upper(s[0]) >= 'A' && Upper(s[0]) <= 'Z';
+}
+
+std::vector<std::string> SplitArguments(std::string_view rest) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
+    const std::size_t start = i;
+    while (i < rest.size() && !IsBlank(rest[i])) ++i;
+    if (i > start) args.emplace_back(rest.substr(start, i - start));
+  }
+  return args;
+}
+
+enum class FileKind { HostExecutable, DosProgram, Other };
+
+FileKind Classify(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return FileKind::Other;
+  char header[4] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.read(header, sizeof header);
+  const std::string_view start(header, static_cast<std::size_t>(in.gcount()));
+  const bool executable = ::access(file.c_str(), X_OK) == 0;
+  if (start.substr(0, 2) == "MZ" || start.substr(0, 2) == "ZM") return FileKind::DosProgram;
+  if (executable) return FileKind::HostExecutable;
+  const std::string ext = UpperCase(file.extension().string());
+  if (ext == ".COM" || ext == ".BAT" || ext == ".EXE") return FileKind::DosProgram;
+  return FileKind::Other;
+}
+
+struct Found {
+  fs::path path;
+  FileKind kind = FileKind::Other;
+};
+
+// Looks for a program in one directory, with the DOS extension rules, and a
+// bare host executable standing in for NAME.EXE or NAME.COM.
+std::optional<Found> FindIn(const fs::path& dir, std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  const bool has_extension = dot != std::string_view::npos && dot > 0;
+  std::vector<std::string> candidates;
+  std::string stand_in;
+  if (has_extension) {
+    candidates.emplace_back(name);
+    const std::string ext = UpperCase(name.substr(dot));
+    if (ext == ".EXE" || ext == ".COM") stand_in = std::string(name.substr(0, dot));
+  } else {
+    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(std::string(name) + ext);
+    stand_in = std::string(name);
+  }
+  for (const std::string& candidate : candidates) {
+    if (auto match = MatchName(dir, candidate)) {
+      const Found found{dir / *match, Classify(dir / *match)};
+      if (found.kind != FileKind::Other) return found;
+    }
+  }
+  if (!stand_in.empty()) {
+    if (auto match = MatchName(dir, stand_in)) {
+      const Found found{dir / *match, Classify(dir / *match)};
+      if (found.kind == FileKind::HostExecutable) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platform::Launcher& launcher,
+                         std::vector<std::string> environment)
+    : drives_(std::move(drives)), launcher_(launcher), environment_(std::move(environment)) {
+  if (auto location = drives_.Locate(start_directory)) {
+    drive_ = location->letter;
+    NamesOf(drive_) = location->names;
+  } else {
+    drive_ = drives_.FirstLetter();
+  }
+}
+
+fs::path Interpreter::CurrentHostDirectory() const {
+  return HostPath(drives_.RootOf(drive_).value_or("/"), current_[static_cast<std::size_t>(drive_ - 'A')]);
+}
+
+std::string Interpreter::CurrentDosDirectory() const {
+  return DosDirectoryText(drive_, current_[static_cast<std::size_t>(drive_ - 'A')]);
+}
+
+void Interpreter::Say(ChildSession& session, std::string_view text) {
+  session.HandOver();
+  launcher_.WriteAsChild(std::string(text) + "\r\n");
+}
+
+void Interpreter::Execute(std::string_view command, ChildSession& session) {
+  const std::string_view text = Trim(command);
+  if (text.empty()) {
+    RunShell(session);
+    return;
+  }
+  if (IsDriveSpec(text)) {
+    ChangeDrive(Upper(text[0]), session);
+    return;
+  }
+  // The built-in's name ends at a blank, and CD also at "\", "/" or "." (cd\, CD..).
+  std::size_t name_end = 0;
+  while (name_end < text.size() && ((text[name_end] >= 'A' && text[name_end] <= 'Z') ||
+                                    (text[name_end] >= 'a' && text[name_end] <= 'z'))) {
+    ++name_end;
+  }
+  const std::string name = UpperCase(text.substr(0, name_end));
+  const std::string_view after = text.substr(name_end);
+  const bool ends_at_blank = after.empty() || IsBlank(after.front());
+  if ((name == "CD" || name == "CHDIR") && (ends_at_blank || IsSeparator(after.front()) || after.front() == '.')) {
+    ChangeDirectory(Trim(after), session);
+    return;
+  }
+  if (name == "CLS" && ends_at_blank) {
+    ClearScreen(session);
+    return;
+  }
+  if (name == "EXIT" && ends_at_blank) return;  // nothing to leave when run for one command
+
+  Words words;
+  std::size_t first_end = 0;
+  while (first_end < text.size() && !IsBlank(text[first_end])) ++first_end;
+  words.first = std::string(text.substr(0, first_end));
+  words.rest = std::string(Trim(text.substr(first_end)));
+  if (UpperCase(words.first) == "COMMAND.COM") {
+    RunShell(session);
+    return;
+  }
+  RunProgram(words, session);
+}
+
+void Interpreter::ChangeDrive(char letter, ChildSession& session) {
+  if (!drives_.RootOf(letter)) {
+    Say(session, kInvalidDrive);
+    return;
+  }
+  drive_ = letter;
+}
+
+void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& session) {
+  char letter = drive_;
+  if (argument.size() >= 2 && argument[1] == ':') {
+    letter = Upper(argument[0]);
+    argument.remove_prefix(2);
+    if (!drives_.RootOf(letter)) {
+      Say(session, kInvalidDrive);
+      return;
+    }
+  }
+  if (argument.empty()) {
+    Say(session, DosDirectoryText(letter, NamesOf(letter)));
+    return;
+  }
+  const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), argument);
+  if (!names) {
+    Say(session, kInvalidDirectory);
+    return;
+  }
+  NamesOf(letter) = *names;
+}
+
+void Interpreter::ClearScreen(ChildSession& session) {
+  session.HandOver();
+  launcher_.WriteAsChild("\x1b[0m\x1b[H\x1b[2J");
+}
+
+void Interpreter::RunProgram(const Words& words, ChildSession& session) {
+  std::string_view spec = words.first;
+  char letter = drive_;
+  if (spec.size() >= 2 && spec[1] == ':') {
+    letter = Upper(spec[0]);
+    spec.remove_prefix(2);
+    if (!drives_.RootOf(letter)) {
+      Say(session, kInvalidDrive);
+      return;
+    }
+  }
+  std::vector<fs::path> search;
+  std::string_view name = spec;
+  const std::size_t last_separator = spec.find_last_of("\\/");
+  if (last_separator != std::string_view::npos || letter != drive_) {
+    const std::string_view dir_part = last_separator == std::string_view::npos ? "" : spec.substr(0, last_separator + 1);
+    name = last_separator == std::string_view::npos ? spec : spec.substr(last_separator + 1);
+    const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), dir_part);
+    if (names) search.push_back(HostPath(*drives_.RootOf(letter), *names));
+  } else {
+    search.push_back(CurrentHostDirectory());
+    const std::string* path = platform::FindEntry(environment_, "PATH");
+    std::string_view dirs = path ? std::string_view(*path).substr(5) : std::string_view();
+    while (!dirs.empty()) {
+      const std::size_t colon = dirs.find(':');
+      const std::string_view dir = dirs.substr(0, colon);
+      if (!dir.empty()) search.emplace_back(std::string(dir));
+      dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+  }
+
+  std::optional<Found> found;
+  for (const fs::path& dir : search) {
+    if ((found = FindIn(dir, name))) break;
+  }
+  if (!found) {
+    Say(session, kBadCommand);
+    return;
+  }
+  if (found->kind == FileKind::DosProgram) {
+    Say(session, found->path.filename().string() + " is a DOS program and cannot be run on this host");
+    return;
+  }
+  session.HandOver();
+  platform::LaunchRequest request{found->path.string(), SplitArguments(words.rest), CurrentHostDirectory().string(),
+                                  environment_};
+  const platform::LaunchResult result = launcher_.Run(request);
+  if (result.outcome == platform::LaunchResult::Outcome::NoMemory) {
+    Say(session, kInsufficientMemory);
+  } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
+    Say(session, kBadCommand);
+  }
+}
+
+void Interpreter::RunShell(ChildSession& session) {
+  ShellSession shell(environment_, CurrentHostDirectory());
+  session.HandOver();
+  const platform::LaunchResult result = launcher_.Run(shell.request());
+  if (result.outcome != platform::LaunchResult::Outcome::Ran) {
+    Say(session, kBadCommand);
+    return;
+  }
+  const auto final_directory = shell.FinalDirectory();
+  if (!final_directory) return;
+  if (auto location = drives_.Locate(*final_directory)) {
+    drive_ = location->letter;
+    NamesOf(drive_) = location->names;
+  }
+}
+
+}  // namespace kx::system

@@ -1,0 +1,58 @@
+// The built-in command interpreter: carries out one command text the way
+// the DOS interpreter would, on the host. Its drive and directory state
+// lasts for the whole run, so each command starts where the last left off.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "system/drive_map.hpp"
+
+namespace kx::system {
+
+// Called before anything reaches the terminal (a message, a child), so the
+// screen is handed over only when something will use it.
+class ChildSession {
+ public:
+  virtual ~ChildSession() = default;
+  virtual void HandOver() = 0;
+};
+
+class Interpreter {
+ public:
+  // `start_directory` is the program's starting directory on the host.
+  Interpreter(DriveMap drives, const std::filesystem::path& start_directory, platform::Launcher& launcher,
+              std::vector<std::string> environment);
+
+  void Execute(std::string_view command, ChildSession& session);
+
+  char current_drive() const { return drive_; }
+  std::filesystem::path CurrentHostDirectory() const;
+  std::string CurrentDosDirectory() const;
+
+ private:
+  struct Words {
+    std::string first;
+    std::string rest;  // after the first word, leading blanks removed
+  };
+
+  void Say(ChildSession& session, std::string_view text);
+  void ChangeDrive(char letter, ChildSession& session);
+  void ChangeDirectory(std::string_view argument, ChildSession& session);
+  void RunProgram(const Words& words, ChildSession& session);
+  void RunShell(ChildSession& session);
+  void ClearScreen(ChildSession& session);
+  std::vector<std::string>& NamesOf(char letter) { return current_[static_cast<std::size_t>(letter - 'A')]; }
+
+  DriveMap drives_;
+  platform::Launcher& launcher_;
+  std::vector<std::string> environment_;
+  char drive_ = 'C';
+  std::array<std::vector<std::string>, 26> current_;  // each drive's current directory
+};
+
+}  // namespace kx::system

@@ -1,0 +1,110 @@
+#include "system/shell.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kx::system {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string EntryValue(const std::vector<std::string>& env, std::string_view name) {
+  const std::string* entry = platform::FindEntry(env, name);
+  return entry ? entry->substr(name.size() + 1) : std::string();
+}
+
+// A private directory for the start-up files and the directory report.
+fs::path MakeTempDir(const std::vector<std::string>& env) {
+  std::string base = EntryValue(env, "TMPDIR");
+  if (base.empty() || base.find('\'') != std::string::npos) base = "/tmp";
+  std::string pattern = base + "/kaldorex-shell.XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return fs::path(pattern);
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+}
+
+void SetEntry(std::vector<std::string>& env, std::string_view name, const std::string& value) {
+  const std::string prefix = std::string(name) + "=";
+  for (std::string& e : env) {
+    if (e.compare(0, prefix.size(), prefix) == 0) {
+      e = prefix + value;
+      return;
+    }
+  }
+  env.push_back(prefix + value);
+}
+
+}  // namespace
+
+ShellSession::ShellSession(const std::vector<std::string>& environment, const fs::path& directory) {
+  std::string shell = EntryValue(environment, "SHELL");
+  if (shell.empty()) shell = "/bin/sh";
+  request_.program = shell;
+  request_.directory = directory.string();
+  request_.environment = environment;
+
+  temp_dir_ = MakeTempDir(environment);
+  if (temp_dir_.empty()) return;  // the shell still runs; its directory is then not known
+  dir_file_ = temp_dir_ / "final-directory";
+  const std::string report = "'" + dir_file_.string() + "'";
+  const std::string kind = fs::path(shell).filename().string();
+
+  if (kind == "bash") {
+    const fs::path rc = temp_dir_ / "bashrc";
+    WriteFile(rc,
+              "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n"
+              "alias EXIT=exit\n"
+              "trap 'builtin printf \"%s\" \"$PWD\" > " + report + "' EXIT\n");
+    request_.args = {"--rcfile", rc.string(), "-i"};
+  } else if (kind == "zsh") {
+    const std::string user_dir = EntryValue(environment, "ZDOTDIR");
+    SetEntry(request_.environment, "KALDOREX_USER_ZDOTDIR", user_dir.empty() ? EntryValue(environment, "HOME") : user_dir);
+    SetEntry(request_.environment, "ZDOTDIR", temp_dir_.string());
+    WriteFile(temp_dir_ / ".zshenv",
+              "__kx_user=\"$KALDOREX_USER_ZDOTDIR\"\n"
+              "[ -f \"$__kx_user/.zshenv\" ] && . \"$__kx_user/.zshenv\"\n");
+    WriteFile(temp_dir_ / ".zshrc",
+              "[ -f \"$__kx_user/.zshrc\" ] && . \"$__kx_user/.zshrc\"\n"
+              "ZDOTDIR=\"$__kx_user\"\n"
+              "alias EXIT=exit\n"
+              "__kx_report() { print -rn -- \"$PWD\" > " + report + " }\n"
+              "autoload -Uz add-zsh-hook && add-zsh-hook zshexit __kx_report\n");
+  } else if (kind == "fish") {
+    request_.args = {"-C", "function EXIT; exit; end; function __kx_report --on-event fish_exit; printf '%s' $PWD > " +
+                               report + "; end"};
+  } else if (kind == "sh" || kind == "dash" || kind == "ash" || kind == "ksh" || kind == "mksh" || kind == "busybox") {
+    const fs::path rc = temp_dir_ / "env.sh";
+    SetEntry(request_.environment, "KALDOREX_USER_ENV", EntryValue(environment, "ENV"));
+    SetEntry(request_.environment, "ENV", rc.string());
+    WriteFile(rc,
+              "if [ -n \"$KALDOREX_USER_ENV\" ]; then . \"$KALDOREX_USER_ENV\"; fi\n"
+              "alias EXIT=exit\n"
+              "trap 'printf \"%s\" \"$PWD\" > " + report + "' EXIT\n");
+    request_.args = {"-i"};
+  }
+}
+
+ShellSession::~ShellSession() {
+  if (temp_dir_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(temp_dir_, ec);
+}
+
+std::optional<fs::path> ShellSession::FinalDirectory() const {
+  if (dir_file_.empty()) return std::nullopt;
+  std::ifstream in(dir_file_);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string dir = text.str();
+  if (dir.empty() || dir.front() != '/') return std::nullopt;
+  return fs::path(dir);
+}
+
+}  // namespace kx::system

@@ -1,0 +1,123 @@
+#include "system/startup.hpp"
+
+#include "platform/failure.hpp"
+#include "system/error_report.hpp"
+#include "system/messages.hpp"
+
+namespace kx::system {
+
+namespace {
+
+// The return prompt's short pause before it discards the keys typed so far.
+constexpr int kReturnPromptPauseMs = 150;
+
+platform::ByteSource& KeySource(platform::Host& host) {
+  if (!host.stdin_is_terminal || !host.tty_input) return *host.stdin_input;
+  return *host.tty_input;
+}
+
+std::string MessageText(std::uint16_t code) { return std::string(FailureMessage(code)); }
+
+void Start(Services& s) {
+  platform::Host& host = s.host;
+  if (const auto no87 = No87Text(host.environment->Entries())) {
+    host.standard_output->Write(*no87 + "\r\n");
+  }
+  // The operator's terminal settings are saved as raw mode is entered; the
+  // console is then taken over as found, nothing written.
+  platform::TerminalSize size;
+  if (host.terminal) {
+    host.terminal->EnterRawMode();
+    size = host.terminal->Size();
+  }
+  const auto cursor = s.keyboard.QueryCursorPosition();
+  s.console.TakeOver(size, cursor);
+  s.stdout_redirected = !host.stdout_is_terminal;
+  s.stdin_redirected = !host.stdin_is_terminal;
+}
+
+struct Ending {
+  std::uint16_t failure = 0;
+  bool return_prompt = false;
+  bool terminal_gone = false;
+  int signal_number = 0;
+};
+
+void ShowReturnPrompt(Services& s) {
+  s.console.WriteDirect("\r\n");
+  s.console.WriteDirect(*LookupMessage(message::kHitAnyKey));
+  s.console.Flush();
+  s.host.clock->Pause(kReturnPromptPauseMs);
+  s.keyboard.DiscardTypeAhead();
+  s.keyboard.WaitForKey();
+  s.console.WriteDirect("\r\n");
+}
+
+ExitPlan OrderlyEnd(Services& s, Ending ending) {
+  if (!ending.terminal_gone) {
+    try {
+      if (ending.return_prompt && ending.failure != 0 && !s.stdin_redirected && !s.stdout_redirected) {
+        ShowReturnPrompt(s);
+      }
+    } catch (const platform::SignalEnd& e) {
+      ending.signal_number = e.signal_number;
+    } catch (const platform::TerminalGone&) {
+      ending.terminal_gone = true;
+    }
+  }
+  if (!ending.terminal_gone) {
+    try {
+      s.console.Release();
+    } catch (const platform::TerminalGone&) {
+    }
+  }
+  if (s.host.terminal) s.host.terminal->RestoreOperatorMode();
+  return ExitPlan{0, ending.signal_number};
+}
+
+}  // namespace
+
+Services::Services(platform::Host& h)
+    : host(h),
+      console(h.terminal, h.standard_output, !h.stdout_is_terminal, *h.clock),
+      keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
+      prompts(console, keyboard, MessageText),
+      interpreter(DriveMap::FromEnvironment(h.environment->Entries()), h.environment->WorkingDirectory(), *h.launcher,
+                  h.environment->Entries()),
+      runner(console, keyboard, h, interpreter) {}
+
+void Services::NormalEnd(std::source_location where) {
+  platform::ServiceCall call(where);
+  throw platform::NormalEnd{};
+}
+
+ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& main_routine) {
+  Services s(host);
+  Ending ending;
+  try {
+    try {
+      Start(s);
+      main_routine(s);
+      // Running past the end of the main routine is a normal end too.
+    } catch (const platform::Failure& failure) {
+      ending.failure = failure.code();
+      ending.return_prompt = ClassOf(failure.code()) != FailureClass::FatalError;
+      s.console.WriteDirect(ErrorReportText(failure));
+    } catch (const platform::BreakRequested&) {
+      s.keyboard.DiscardTypeAhead();
+      s.console.WriteDirect(*LookupMessage(message::kBreak));
+      ending.failure = failure::kBreak;
+      ending.return_prompt = true;
+    } catch (const platform::NormalEnd&) {
+    }
+  } catch (const platform::SignalEnd& e) {
+    ending = Ending{};
+    ending.signal_number = e.signal_number;
+  } catch (const platform::TerminalGone&) {
+    ending = Ending{};
+    ending.terminal_gone = true;
+  }
+  return OrderlyEnd(s, ending);
+}
+
+}  // namespace kx::system

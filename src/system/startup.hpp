@@ -1,0 +1,44 @@
+// The frame around the program: start-up, the orderly end through which
+// every ending passes, and the error report of a failed service.
+#pragma once
+
+#include <functional>
+#include <source_location>
+
+#include "console/keyboard.hpp"
+#include "console/line_prompt.hpp"
+#include "console/text_output.hpp"
+#include "platform/host.hpp"
+#include "system/command_runner.hpp"
+#include "system/interpreter.hpp"
+
+namespace kx::system {
+
+// The services the front end uses, built over the host.
+class Services {
+ public:
+  explicit Services(platform::Host& host);
+
+  // The program's last statement: the orderly end with no failure.
+  [[noreturn]] void NormalEnd(std::source_location where = std::source_location::current());
+
+  platform::Host& host;
+  console::TextConsole console;
+  console::Keyboard keyboard;
+  console::Prompts prompts;
+  Interpreter interpreter;
+  CommandRunner runner;
+  bool stdin_redirected = false;
+  bool stdout_redirected = false;
+};
+
+struct ExitPlan {
+  int status = 0;
+  int signal_number = 0;  // non-zero: die by this signal after the orderly end
+};
+
+// Runs start-up, then `main_routine`, then the orderly end, whatever way
+// the routine ends.
+ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& main_routine);
+
+}  // namespace kx::system

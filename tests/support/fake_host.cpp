@@ -1,0 +1,48 @@
+#include "support/fake_host.hpp"
+
+namespace kx::test {
+
+platform::InputEvent FakeInput::Next(int timeout_ms) {
+  // A wait without limit when nothing more is scripted: the operator has
+  // gone, so the input ends instead of the test hanging.
+  if (events_.empty()) {
+    return {timeout_ms < 0 ? platform::InputEvent::Kind::EndOfInput : platform::InputEvent::Kind::Timeout, {}, 0};
+  }
+  platform::InputEvent e = events_.front();
+  events_.pop_front();
+  return e;
+}
+
+void FakeTerminal::Write(std::string_view bytes) {
+  written.append(bytes);
+  if (answers_queries && bytes.find("\x1b[6n") != std::string_view::npos) {
+    input_.Front("\x1b[" + std::to_string(cursor.first) + ";" + std::to_string(cursor.second) + "R");
+  }
+}
+
+platform::LaunchResult RecordingLauncher::Run(const platform::LaunchRequest& request) {
+  runs.push_back(request);
+  if (on_run) return on_run(request);
+  return {};
+}
+
+Rig::Rig() {
+  host.terminal = &terminal;
+  host.tty_input = &keys;
+  host.stdin_input = &stdin_bytes;
+  host.standard_output = &output;
+  host.launcher = &launcher;
+  host.clock = &clock;
+  host.environment = &environment;
+}
+
+system::Services& Rig::Services() {
+  if (!services) services = std::make_unique<system::Services>(host);
+  return *services;
+}
+
+system::ExitPlan Rig::Run(const std::function<void(system::Services&)>& routine) {
+  return system::RunProgram(host, routine);
+}
+
+}  // namespace kx::test

@@ -1,0 +1,126 @@
+// Small hand-written fakes of the host, and a rig that builds the real
+// services over them.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/keystroke.hpp"
+#include "system/startup.hpp"
+
+namespace kx::test {
+
+class FakeInput : public platform::ByteSource {
+ public:
+  platform::InputEvent Next(int timeout_ms) override;
+  void Bytes(std::string bytes) { events_.push_back({platform::InputEvent::Kind::Bytes, std::move(bytes), 0}); }
+  void Event(platform::InputEvent::Kind kind, int signal_number = 0) { events_.push_back({kind, {}, signal_number}); }
+  void Front(std::string bytes) { events_.push_front({platform::InputEvent::Kind::Bytes, std::move(bytes), 0}); }
+  bool empty() const { return events_.empty(); }
+
+ private:
+  std::deque<platform::InputEvent> events_;
+};
+
+// A terminal that records what is sent and answers cursor position queries.
+class FakeTerminal : public platform::Terminal {
+ public:
+  explicit FakeTerminal(FakeInput& input) : input_(input) {}
+  void Write(std::string_view bytes) override;
+  platform::TerminalSize Size() override { return size; }
+  bool Utf8() const override { return true; }
+  void EnterRawMode() override { modes.push_back("raw"); }
+  void RestoreOperatorMode() override { modes.push_back("operator"); }
+  void AdoptCurrentModeAsOperators() override { modes.push_back("adopt"); }
+  void ReclaimForeground() override { modes.push_back("foreground"); }
+
+  platform::TerminalSize size{80, 25};
+  std::string written;
+  std::vector<std::string> modes;
+  std::pair<int, int> cursor{1, 1};  // what a cursor position query reports
+  bool answers_queries = true;
+
+ private:
+  FakeInput& input_;
+};
+
+class FakeOutput : public platform::StandardOutput {
+ public:
+  void Write(std::string_view bytes) override { written.append(bytes); }
+  std::string written;
+};
+
+class RecordingLauncher : public platform::Launcher {
+ public:
+  platform::LaunchResult Run(const platform::LaunchRequest& request) override;
+  void WriteAsChild(std::string_view text) override { child_output.append(text); }
+
+  std::vector<platform::LaunchRequest> runs;
+  std::string child_output;
+  // Runs inside each launch; may change the fake terminal's cursor, say.
+  std::function<platform::LaunchResult(const platform::LaunchRequest&)> on_run;
+};
+
+class FixedClock : public platform::Clock {
+ public:
+  platform::LocalDate Today() override { return today; }
+  void Pause(int milliseconds) override { paused_ms += milliseconds; }
+  platform::LocalDate today{2001, 3, 5};
+  int paused_ms = 0;
+};
+
+class FakeEnvironment : public platform::Environment {
+ public:
+  const std::vector<std::string>& Entries() const override { return entries; }
+  std::string WorkingDirectory() const override { return cwd; }
+  std::vector<std::string> entries;
+  std::string cwd = "/";
+};
+
+// The real services over fakes. Keys are typed before the program reads them.
+struct Rig {
+  Rig();
+  // Builds the services; call after adjusting the fakes.
+  system::Services& Services();
+  // Runs start-up, the routine and the orderly end, as the program does.
+  system::ExitPlan Run(const std::function<void(system::Services&)>& routine);
+
+  void Type(std::string bytes) { keys.Bytes(std::move(bytes)); }
+
+  FakeInput keys;
+  FakeInput stdin_bytes;
+  FakeTerminal terminal{keys};
+  FakeOutput output;
+  RecordingLauncher launcher;
+  FixedClock clock;
+  FakeEnvironment environment;
+  platform::Host host;
+  std::unique_ptr<system::Services> services;
+};
+
+// Key sequences as an xterm sends them.
+namespace keys {
+inline constexpr const char* kEnter = "\r";
+inline constexpr const char* kLeft = "\x1b[D";
+inline constexpr const char* kRight = "\x1b[C";
+inline constexpr const char* kUp = "\x1b[A";
+inline constexpr const char* kHome = "\x1b[H";
+inline constexpr const char* kEnd = "\x1b[F";
+inline constexpr const char* kIns = "\x1b[2~";
+inline constexpr const char* kDel = "\x1b[3~";
+inline constexpr const char* kCtrlLeft = "\x1b[1;5D";
+inline constexpr const char* kCtrlRight = "\x1b[1;5C";
+inline constexpr const char* kCtrlEnd = "\x1b[1;5F";
+inline constexpr const char* kF1 = "\x1bOP";
+inline constexpr const char* kBackspace = "\x7f";
+inline constexpr const char* kTab = "\t";
+inline constexpr const char* kCtrlC = "\x03";
+inline constexpr const char* kCtrlT = "\x14";
+}  // namespace keys
+
+}  // namespace kx::test

@@ -38,11 +38,10 @@ void AppendNumber(int n, std::string& out) { out += std::to_string(n); }
 }  // namespace
 
 void Renderer::SetTerminalSize(int cols, int rows) {
-  if (cols == term_cols_ && rows == term_rows_ && !shadow_.empty()) return;
+  if (cols == term_cols_ && rows == term_rows_) return;
   term_cols_ = cols;
   term_rows_ = rows;
   Forget();
-  erase_first_ = true;
 }
 
 void Renderer::Forget() {

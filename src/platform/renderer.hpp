@@ -13,8 +13,7 @@ class Renderer {
  public:
   explicit Renderer(bool utf8) : utf8_(utf8) {}
 
-  // The terminal's size in cells; a change forgets everything and the next
-  // paint starts from an erased terminal.
+  // The terminal's size in cells; a change forgets what it shows.
   void SetTerminalSize(int cols, int rows);
 
   // Another program has written on the terminal: nothing it shows, nor its

@@ -18,7 +18,7 @@ struct Paint : ::testing::Test {
   Renderer renderer{true};
 };
 
-TEST_F(Paint, FirstPaintErasesThenIdenticalRepaintSendsNothing) {
+TEST_F(Paint, ClearedScreenIsOneEraseThenIdenticalRepaintSendsNothing) {
   screen.Clear();
   const std::string first = Frame();
   EXPECT_NE(first.find("\x1b[2J"), std::string::npos);

@@ -1,0 +1,118 @@
+#include "system/command_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.hpp"
+#include "support/fake_host.hpp"
+
+namespace kx::system {
+namespace {
+
+struct Runner : ::testing::Test {
+  Runner() { rig.environment.entries = {"COMSPEC=/opt/dos/COMMAND.COM"}; }
+  // Built on first use, so a test can change the environment first.
+  Services& s() {
+    if (!rig.services) rig.Services().console.TakeOver({80, 25}, std::pair{1, 1});
+    return rig.Services();
+  }
+  std::uint16_t FailureOf(std::string_view command) {
+    try {
+      s().runner.Run(command);
+    } catch (const platform::Failure& f) {
+      return f.code();
+    }
+    return 0;
+  }
+  test::Rig rig;
+};
+
+TEST_F(Runner, ComspecGetsSlashCAndTheTextByteForByte) {
+  s().runner.Run("WCRENUM.EXE -A");
+  s().runner.Run("");
+  ASSERT_EQ(rig.launcher.runs.size(), 2u);
+  EXPECT_EQ(rig.launcher.runs[0].program, "/opt/dos/COMMAND.COM");
+  EXPECT_EQ(rig.launcher.runs[0].args, (std::vector<std::string>{"/C", "WCRENUM.EXE -A"}));
+  EXPECT_TRUE(rig.launcher.runs[1].args.empty());
+}
+
+TEST_F(Runner, OnlyTheFirstExactComspecEntryCounts) {
+  rig.environment.entries = {"comspec=/lower", "COMSPEC=/first", "COMSPEC=/second"};
+  s().runner.Run("X");
+  ASSERT_EQ(rig.launcher.runs.size(), 1u);
+  EXPECT_EQ(rig.launcher.runs[0].program, "/first");
+}
+
+TEST_F(Runner, TheLengthLimitIs124Characters) {
+  EXPECT_EQ(FailureOf(std::string(124, 'a')), 0);
+  EXPECT_EQ(rig.launcher.runs.size(), 1u);
+  rig.terminal.modes.clear();
+  EXPECT_EQ(FailureOf(std::string(125, 'a')), 5);
+  EXPECT_EQ(rig.launcher.runs.size(), 1u);  // nothing started
+  EXPECT_TRUE(rig.terminal.modes.empty());  // nothing handed over
+}
+
+TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
+  struct Case {
+    platform::LaunchResult::Outcome outcome;
+    std::uint16_t code;
+  };
+  for (const Case& c : {Case{platform::LaunchResult::Outcome::NotFound, 5},
+                        Case{platform::LaunchResult::Outcome::Refused, 5},
+                        Case{platform::LaunchResult::Outcome::NoMemory, 7}}) {
+    rig.launcher.on_run = [&](const platform::LaunchRequest&) { return platform::LaunchResult{c.outcome, 0}; };
+    rig.terminal.modes.clear();
+    EXPECT_EQ(FailureOf("X"), c.code);
+    EXPECT_EQ(rig.terminal.modes,
+              (std::vector<std::string>{"operator", "foreground", "adopt", "raw"}));
+  }
+}
+
+TEST_F(Runner, HandOverAndTakeBack) {
+  s().console.SetPosition(4, 9);
+  rig.terminal.written.clear();
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    // The child starts with the cursor shown at the print position, normal
+    // shape, and the terminal's own colours.
+    EXPECT_NE(rig.terminal.written.find("\x1b[4;9H"), std::string::npos);
+    EXPECT_NE(rig.terminal.written.find("\x1b[4 q"), std::string::npos);
+    EXPECT_EQ(rig.terminal.written.substr(rig.terminal.written.size() - 4), "\x1b[0m");
+    EXPECT_EQ(rig.terminal.modes.back(), "operator");
+    rig.terminal.cursor = {10, 5};
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_EQ(s().console.row(), 10);
+  EXPECT_EQ(s().console.col(), 5);
+  EXPECT_EQ(rig.terminal.modes.back(), "raw");
+}
+
+TEST_F(Runner, AChildThatLeavesTheCursorOnRow25ScrollsTheWindow) {
+  s().console.ClearScreen();
+  s().console.PrintItem("top", console::Ending::LineEnd);
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    rig.terminal.cursor = {25, 30};
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_EQ(s().console.row(), 24);
+  EXPECT_EQ(s().console.col(), 1);
+  EXPECT_EQ(s().console.screen().grid().at(1, 1).glyph, ' ');  // "top" scrolled up and away
+}
+
+TEST_F(Runner, No87TextFollowsEveryRun) {
+  rig.environment.entries.push_back("NO87= no coprocessor");
+  s().runner.Run("A");
+  s().runner.Run("B");
+  EXPECT_EQ(rig.launcher.child_output, "no coprocessor\r\nno coprocessor\r\n");
+}
+
+TEST(No87, Values) {
+  EXPECT_EQ(No87Text({"NO87=x"}), "x");
+  EXPECT_EQ(No87Text({"NO87=   y z"}), "y z");
+  EXPECT_EQ(No87Text({"NO87="}), std::nullopt);
+  EXPECT_EQ(No87Text({"NO87=   "}), std::nullopt);
+  EXPECT_EQ(No87Text({"NO871=x"}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kx::system

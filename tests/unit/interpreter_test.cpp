@@ -1,0 +1,212 @@
+#include "system/interpreter.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+
+#include "support/fake_host.hpp"
+#include "system/dos_path.hpp"
+
+namespace kx::system {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountingSession : public ChildSession {
+ public:
+  void HandOver() override { ++hand_overs; }
+  int hand_overs = 0;
+};
+
+// A small BBS tree on drive C and an empty drive D:
+//   C:\WC30\SUB, C:\WC30\wcfile (a host stand-in), C:\WC30\DOSPROG.EXE (MZ),
+//   C:\WC30\notes.txt, and a tool on PATH.
+struct Tree : ::testing::Test {
+  Tree() {
+    char pattern[] = "/tmp/kx-interp.XXXXXX";
+    root = fs::path(::mkdtemp(pattern));
+    fs::create_directories(root / "c" / "WC30" / "SUB");
+    fs::create_directories(root / "c" / "Other");
+    fs::create_directories(root / "d" / "DATA");
+    fs::create_directories(root / "bin");
+    WriteExecutable(root / "c" / "WC30" / "wcfile", "#!/bin/sh\n");
+    WriteExecutable(root / "c" / "WC30" / "WCRENUM", "#!/bin/sh\n");
+    WriteExecutable(root / "bin" / "tool", "#!/bin/sh\n");
+    std::ofstream(root / "c" / "WC30" / "DOSPROG.EXE") << "MZ\x90\x00";
+    std::ofstream(root / "c" / "WC30" / "notes.txt") << "text";
+    environment = {"KALDOREX_DRIVE_C=" + (root / "c").string(), "KALDOREX_DRIVE_D=" + (root / "d").string(),
+                   "PATH=" + (root / "bin").string(), "SHELL=/bin/sh"};
+  }
+  ~Tree() override { fs::remove_all(root); }
+
+  static void WriteExecutable(const fs::path& p, const std::string& text) {
+    std::ofstream(p) << text;
+    ::chmod(p.c_str(), 0755);
+  }
+
+  Interpreter Make(const fs::path& start) {
+    return Interpreter(DriveMap::FromEnvironment(environment), start, launcher, environment);
+  }
+
+  // Runs each command and returns what the interpreter said.
+  std::string Run(Interpreter& interp, std::initializer_list<const char*> commands) {
+    launcher.child_output.clear();
+    for (const char* c : commands) interp.Execute(c, session);
+    return launcher.child_output;
+  }
+
+  fs::path root;
+  std::vector<std::string> environment;
+  test::RecordingLauncher launcher;
+  CountingSession session;
+};
+
+TEST_F(Tree, StartsInTheDriveThatHoldsTheStartingDirectory) {
+  Interpreter inside = Make(root / "c" / "WC30" / "SUB");
+  EXPECT_EQ(inside.CurrentDosDirectory(), "C:\\WC30\\SUB");
+  Interpreter outside = Make("/");
+  EXPECT_EQ(outside.CurrentDosDirectory(), "C:\\");
+  Interpreter on_d = Make(root / "d" / "DATA");
+  EXPECT_EQ(on_d.CurrentDosDirectory(), "D:\\DATA");
+}
+
+TEST_F(Tree, WithoutAMapCIsTheHostRoot) {
+  const DriveMap map = DriveMap::FromEnvironment({});
+  ASSERT_TRUE(map.RootOf('C'));
+  EXPECT_EQ(*map.RootOf('C'), fs::path("/"));
+  EXPECT_FALSE(map.RootOf('D'));
+}
+
+TEST_F(Tree, DirectoryCommands) {
+  struct Case {
+    std::vector<const char*> commands;
+    std::string directory;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{"CD WC30"}, "C:\\WC30", ""},
+      {{"cd wc30"}, "C:\\WC30", ""},  // names match whatever their case
+      {{"CD WC30", "CD \\"}, "C:\\", ""},
+      {{"CD WC30", "cd\\"}, "C:\\", ""},
+      {{"CD WC30\\SUB", "CD.."}, "C:\\WC30", ""},
+      {{"CHDIR WC30/sub"}, "C:\\WC30\\SUB", ""},
+      {{"CD \\WC30\\SUB", "CD ..\\..\\..\\.."}, "C:\\", ""},  // never above the root
+      {{"CD ..\\..\\etc"}, "C:\\", "Invalid directory\r\n"},
+      {{"CD NOPE"}, "C:\\", "Invalid directory\r\n"},
+      {{"CD notes.txt"}, "C:\\", "Invalid directory\r\n"},
+      {{"CD WC30", "CD"}, "C:\\WC30", "C:\\WC30\r\n"},
+      {{"D:"}, "D:\\", ""},
+      {{"d:", "CD DATA", "C:"}, "C:\\", ""},
+      {{"CD D:DATA"}, "C:\\", ""},  // sets D's directory, not the current drive
+      {{"CD D:DATA", "D:"}, "D:\\DATA", ""},
+      {{"CD D:"}, "C:\\", "D:\\\r\n"},
+      {{"Q:"}, "C:\\", "Invalid drive specification\r\n"},
+      {{"CD Q:\\"}, "C:\\", "Invalid drive specification\r\n"},
+      {{"CLS"}, "C:\\", "\x1b[0m\x1b[H\x1b[2J"},
+      {{"EXIT"}, "C:\\", ""},
+  };
+  for (const Case& c : cases) {
+    Interpreter interp = Make("/");
+    launcher.child_output.clear();
+    for (const char* command : c.commands) interp.Execute(command, session);
+    EXPECT_EQ(interp.CurrentDosDirectory(), c.directory) << c.commands.back();
+    EXPECT_EQ(launcher.child_output, c.said) << c.commands.back();
+  }
+}
+
+TEST_F(Tree, BuiltInsThatSayNothingDoNotTakeTheScreen) {
+  Interpreter interp = Make("/");
+  Run(interp, {"C:", "CD \\", "CD WC30"});
+  EXPECT_EQ(session.hand_overs, 0);
+  Run(interp, {"CD NOPE"});
+  EXPECT_EQ(session.hand_overs, 1);
+}
+
+TEST_F(Tree, Programs) {
+  Interpreter interp = Make("/");
+  Run(interp, {"C:", "CD \\", "CD WC30"});
+
+  EXPECT_EQ(Run(interp, {"WCFILE.EXE"}), "");  // the bare host executable stands in
+  ASSERT_EQ(launcher.runs.size(), 1u);
+  EXPECT_EQ(launcher.runs[0].program, (root / "c" / "WC30" / "wcfile").string());
+  EXPECT_EQ(launcher.runs[0].directory, (root / "c" / "WC30").string());
+  EXPECT_TRUE(launcher.runs[0].args.empty());
+  EXPECT_EQ(launcher.runs[0].environment, environment);
+
+  Run(interp, {"WCRENUM.EXE -A  /B"});
+  ASSERT_EQ(launcher.runs.size(), 2u);
+  EXPECT_EQ(launcher.runs[1].args, (std::vector<std::string>{"-A", "/B"}));
+
+  Run(interp, {"TOOL"});  // found along PATH, whatever its case
+  ASSERT_EQ(launcher.runs.size(), 3u);
+  EXPECT_EQ(launcher.runs[2].program, (root / "bin" / "tool").string());
+
+  EXPECT_EQ(Run(interp, {"NOPE.EXE"}), "Bad command or file name\r\n");
+  EXPECT_EQ(Run(interp, {"notes.txt"}), "Bad command or file name\r\n");
+  const std::string dos = Run(interp, {"dosprog"});
+  EXPECT_NE(dos.find("DOSPROG.EXE"), std::string::npos);
+  EXPECT_EQ(dos.find('\n'), dos.size() - 1);  // one line
+  EXPECT_EQ(launcher.runs.size(), 3u);
+
+  Run(interp, {"\\WC30\\SUB\\..\\wcfile.exe"});
+  ASSERT_EQ(launcher.runs.size(), 4u);
+  EXPECT_EQ(launcher.runs[3].program, (root / "c" / "WC30" / "wcfile").string());
+}
+
+TEST_F(Tree, ShellForEmptyTextAndCommandCom) {
+  Interpreter interp = Make(root / "c" / "WC30");
+  Run(interp, {"", "command.com", "COMMAND.COM"});
+  ASSERT_EQ(launcher.runs.size(), 3u);
+  for (const auto& run : launcher.runs) {
+    EXPECT_EQ(run.program, "/bin/sh");
+    EXPECT_EQ(run.directory, (root / "c" / "WC30").string());
+  }
+}
+
+// A shell of each kind that ends in another directory: the interpreter
+// reads that directory back from the report the shell's set-up asks for.
+TEST_F(Tree, ShellFinalDirectoryIsReadBack) {
+  const std::regex report_path("> '([^']+)'");
+  auto find_report = [&](const platform::LaunchRequest& r) -> std::string {
+    std::string text;
+    for (const std::string& a : r.args) text += a + "\n";
+    for (const std::string& e : r.environment) {
+      for (const char* var : {"ENV=", "ZDOTDIR="}) {
+        if (e.rfind(var, 0) == 0) {
+          fs::path p = e.substr(std::string(var).size());
+          if (fs::is_directory(p)) p /= ".zshrc";
+          std::ifstream in(p);
+          text += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+      }
+    }
+    for (const std::string& a : r.args) {
+      if (fs::is_regular_file(a)) {
+        std::ifstream in(a);
+        text += std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    }
+    std::smatch m;
+    return std::regex_search(text, m, report_path) ? m[1].str() : "";
+  };
+  for (const char* shell : {"/bin/bash", "/bin/sh", "/usr/bin/zsh", "/usr/bin/fish", "/bin/dash"}) {
+    environment.back() = std::string("SHELL=") + shell;
+    Interpreter interp = Make(root / "c" / "WC30");
+    std::string report;
+    launcher.on_run = [&](const platform::LaunchRequest& r) {
+      report = find_report(r);
+      if (!report.empty()) std::ofstream(report) << (root / "d" / "DATA").string();
+      return platform::LaunchResult{};
+    };
+    Run(interp, {"COMMAND.COM"});
+    EXPECT_FALSE(report.empty()) << shell;
+    EXPECT_EQ(interp.CurrentDosDirectory(), "D:\\DATA") << shell;
+    EXPECT_FALSE(fs::exists(fs::path(report).parent_path())) << shell << ": its temporary files stay behind";
+  }
+  launcher.on_run = nullptr;
+}
+
+}  // namespace
+}  // namespace kx::system

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+#include "platform/failure.hpp"
+#include "support/fake_host.hpp"
+#include "support/screen_fixture.hpp"
+#include "system/error_report.hpp"
+#include "system/messages.hpp"
+#include "system/startup.hpp"
+
+namespace kx::system {
+namespace {
+
+using console::Ending;
+using test::RowText;
+
+const std::regex kReportLine("Illegal function call in module KALDOREX at address [0-9A-F]{4}:[0-9A-F]{4}");
+
+void PrintAndFail(Services& s) {
+  s.console.ClearScreen();
+  s.console.PrintItem("line", Ending::LineEnd);
+  s.console.SetColours(32, 0);
+}
+
+TEST(ErrorReport, ScreenRowsOfARunTimeErrorAndTheReturnPrompt) {
+  test::Rig rig;
+  rig.Type("k");  // typed before the return prompt: discarded with the type-ahead
+  const ExitPlan plan = rig.Run(PrintAndFail);
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(plan.signal_number, 0);
+  const std::string out = rig.terminal.written;
+  EXPECT_NE(out.find("line"), std::string::npos);
+  EXPECT_NE(out.find("Hit any key to return to system"), std::string::npos);
+  EXPECT_GT(rig.clock.paused_ms, 0);
+  EXPECT_EQ(rig.terminal.modes.front(), "raw");
+  EXPECT_EQ(rig.terminal.modes.back(), "operator");
+}
+
+TEST(ErrorReport, RowsOnTheScreen) {
+  test::Rig rig;
+  auto& s = rig.Services();
+  s.console.TakeOver({80, 25}, std::pair{1, 1});
+  s.console.ClearScreen();
+  s.console.PrintItem("line", Ending::LineEnd);
+  s.console.WriteDirect(ErrorReportText(platform::Failure(5)));
+  s.console.WriteDirect("\r\nHit any key to return to system");
+  EXPECT_EQ(RowText(s.console.screen(), 1), "line");
+  EXPECT_EQ(RowText(s.console.screen(), 2), "");
+  EXPECT_TRUE(std::regex_match(RowText(s.console.screen(), 3), kReportLine)) << RowText(s.console.screen(), 3);
+  EXPECT_EQ(RowText(s.console.screen(), 4), "");
+  EXPECT_EQ(RowText(s.console.screen(), 5), "Hit any key to return to system");
+}
+
+TEST(ErrorReport, TextsByClass) {
+  const platform::Failure runtime(5);
+  const std::string text = ErrorReportText(runtime);
+  ASSERT_GE(text.size(), 4u);
+  EXPECT_EQ(text.substr(0, 2), "\r\n");
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_TRUE(std::regex_match(text.substr(2, text.size() - 4), kReportLine));
+  auto starts_with = [](const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; };
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(200)), "\r\nUnprintable error in module KALDOREX at "));
+  EXPECT_EQ(ErrorReportText(platform::Failure(0x9803)), "\r\nDOS memory-arena error\r\n");
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(0x9000)), "\r\nString space corrupt in module KALDOREX"));
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(62)), "\r\nInput past end of file in module"));
+}
+
+TEST(ErrorReport, AddressNamesTheOutermostCallSiteStably) {
+  auto fail_at = [](int which) -> std::string {
+    test::FixedClock clock;
+    console::TextConsole out(nullptr, nullptr, false, clock);
+    try {
+      if (which == 0) out.SetColours(99, 0);
+      if (which == 1) out.SetColours(99, 0);  // another line: another address
+      if (which == 2) out.SpaceText(-1);
+    } catch (const platform::Failure& f) {
+      return ErrorReportText(f);
+    }
+    return "";
+  };
+  EXPECT_EQ(fail_at(0), fail_at(0));
+  EXPECT_NE(fail_at(0), fail_at(1));
+  EXPECT_NE(fail_at(0), fail_at(2));
+  // A service called from inside another service reports the outer call.
+  const std::source_location outer = std::source_location::current();
+  try {
+    platform::ServiceCall call(outer);
+    throw platform::Failure(5);
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.site(), platform::CallSite::From(outer));
+  }
+}
+
+TEST(ErrorReport, RedirectedStandardOutputGetsTheReportAndNoPrompt) {
+  test::Rig rig;
+  rig.host.stdout_is_terminal = false;
+  const ExitPlan plan = rig.Run(PrintAndFail);
+  EXPECT_EQ(plan.status, 0);
+  const std::string& out = rig.output.written;
+  const std::string prefix = "line\r\n\r\n";
+  ASSERT_EQ(out.substr(0, prefix.size()), prefix);
+  const std::string report = out.substr(prefix.size());
+  ASSERT_GE(report.size(), 2u);
+  EXPECT_TRUE(std::regex_match(report.substr(0, report.size() - 2), kReportLine)) << report;
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+  EXPECT_EQ(rig.clock.paused_ms, 0);  // no return prompt
+}
+
+TEST(ErrorReport, RedirectedStandardInputShowsTheReportWithoutPrompt) {
+  test::Rig rig;
+  rig.host.stdin_is_terminal = false;
+  rig.Run(PrintAndFail);
+  EXPECT_NE(rig.terminal.written.find("Illegal function call"), std::string::npos);
+  EXPECT_EQ(rig.terminal.written.find("Hit any key"), std::string::npos);
+}
+
+TEST(Endings, FatalErrorHasNoLocationAndNoPrompt) {
+  test::Rig rig;
+  rig.Run([](Services&) { throw platform::Failure(0x9804); });
+  EXPECT_NE(rig.terminal.written.find("Far heap corrupt"), std::string::npos);
+  EXPECT_EQ(rig.terminal.written.find("in module"), std::string::npos);
+  EXPECT_EQ(rig.terminal.written.find("Hit any key"), std::string::npos);
+}
+
+TEST(Endings, BreakWritesStarBreakAfterTheAnswerThenThePrompt) {
+  test::Rig rig;
+  rig.Type("abc\x03");
+  std::string row;
+  const ExitPlan plan = rig.Run([&](Services& s) {
+    s.console.ClearScreen();
+    s.prompts.LinePrompt("? ", false);
+  });
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_NE(rig.terminal.written.find("abc*Break*"), std::string::npos);
+  EXPECT_NE(rig.terminal.written.find("Hit any key to return to system"), std::string::npos);
+}
+
+TEST(Endings, NormalEndIsSilentAndPutsTheTerminalBack) {
+  test::Rig rig;
+  const ExitPlan plan = rig.Run([](Services& s) {
+    s.console.ClearScreen();
+    s.NormalEnd();
+  });
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(rig.terminal.written.find("Hit any key"), std::string::npos);
+  // Cursor shown with the terminal's own shape, colours reset.
+  const std::string& w = rig.terminal.written;
+  EXPECT_NE(w.rfind("\x1b[0m\x1b[0 q\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(rig.terminal.modes.back(), "operator");
+}
+
+TEST(Endings, SignalsEndWithoutPromptAndAskToDieByTheSignal) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    test::Rig rig;
+    rig.keys.Event(platform::InputEvent::Kind::Terminate, signal_number);
+    const ExitPlan plan = rig.Run([](Services& s) {
+      s.console.ClearScreen();
+      s.prompts.LinePrompt("x", false);
+    });
+    EXPECT_EQ(plan.signal_number, signal_number);
+    EXPECT_EQ(rig.terminal.written.find("Hit any key"), std::string::npos);
+    EXPECT_EQ(rig.terminal.modes.back(), "operator");
+  }
+}
+
+TEST(Endings, EndOfRedirectedInputInAKeyWaitIsANormalEnd) {
+  test::Rig rig;
+  rig.host.stdin_is_terminal = false;
+  rig.stdin_bytes.Event(platform::InputEvent::Kind::EndOfInput);
+  const ExitPlan plan = rig.Run([](Services& s) {
+    s.keyboard.KeyWait();
+    ADD_FAILURE() << "the key wait returned";
+  });
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(rig.terminal.written.find("Input past end"), std::string::npos);
+}
+
+TEST(Startup, No87TextGoesToStandardOutputFirst) {
+  struct Case {
+    const char* entry;
+    const char* expected;
+  };
+  const Case cases[] = {{"NO87=  coprocessor ignored", "coprocessor ignored\r\n"}, {"NO87=   ", ""}, {"no87=x", ""}};
+  for (const Case& c : cases) {
+    test::Rig rig;
+    rig.environment.entries = {c.entry};
+    rig.Run([](Services& s) { s.NormalEnd(); });
+    EXPECT_EQ(rig.output.written, c.expected) << c.entry;
+  }
+}
+
+TEST(Startup, TakesTheConsoleOverAsFound) {
+  test::Rig rig;
+  rig.terminal.cursor = {7, 12};
+  rig.Run([](Services& s) {
+    EXPECT_EQ(s.console.row(), 7);
+    EXPECT_EQ(s.console.col(), 12);
+    s.console.Flush();
+    s.NormalEnd();
+  });
+  // Nothing was painted over what the terminal showed.
+  EXPECT_EQ(rig.terminal.written.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(rig.terminal.modes.front(), "raw");
+}
+
+}  // namespace
+}  // namespace kx::system

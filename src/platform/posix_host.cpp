@@ -75,7 +75,11 @@ class PosixInput : public ByteSource {
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[4096];
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n > 0) return InputEvent{InputEvent::Kind::Bytes, std::string(buffer, static_cast<std::size_t>(n)), 0};
+        if (n > 0) {
+          std::string bytes(buffer, static_cast<std::size_t>(n));
+          if (terminal_) terminal_->UndoLineModeOnTypeAhead(bytes);
+          return InputEvent{InputEvent::Kind::Bytes, std::move(bytes), 0};
+        }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         return InputEvent{InputEvent::Kind::EndOfInput, {}, 0};
       }

@@ -74,6 +74,8 @@ void PosixTerminal::EnterRawMode() {
   if (!operators_) {
     operators_ = current;
     Publish();
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) == 0 && (current.c_iflag & ICRNL)) typed_ahead_ = waiting;
   }
   termios raw = *operators_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -86,6 +88,12 @@ void PosixTerminal::EnterRawMode() {
   // TCSANOW, never TCSAFLUSH: keys typed ahead must stay for the first prompt.
   ::tcsetattr(fd_, TCSANOW, &raw);
   raw_ = true;
+}
+
+void PosixTerminal::UndoLineModeOnTypeAhead(std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size() && typed_ahead_ > 0; ++i, --typed_ahead_) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
 }
 
 void PosixTerminal::RestoreOperatorMode() {

@@ -23,6 +23,9 @@ class PosixTerminal : public Terminal {
 
   int fd() const { return fd_; }
   bool raw() const { return raw_; }
+  // Keys typed before the program started were read in the operator's line
+  // mode, which turned Enter into LF; this undoes that for those bytes only.
+  void UndoLineModeOnTypeAhead(std::string& bytes);
 
  private:
   void Publish();
@@ -30,6 +33,7 @@ class PosixTerminal : public Terminal {
   int fd_;
   bool utf8_;
   bool raw_ = false;
+  int typed_ahead_ = 0;  // bytes waiting when raw mode was first entered
   std::optional<termios> operators_;
 };
 

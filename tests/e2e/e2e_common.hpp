@@ -1,0 +1,46 @@
+// What the end-to-end tests share: the environment and the way to the menu.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "e2e/pty_harness.hpp"
+
+namespace kx::e2e {
+
+inline std::vector<std::string> BaseEnvironment(const std::string& home) {
+  return {"TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + home, "PATH=/usr/bin:/bin", "SHELL=/bin/sh",
+          "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+// Answers both set-up questions and passes the pause, title and about screens.
+inline void GoToMenu(PtySession& pty, std::string_view home = "WC30", std::string_view drive = "C:") {
+  ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();
+  pty.Type(std::string(home) + "\r");
+  ASSERT_TRUE(pty.WaitForText("Please enter the drive letter WC is on:")) << pty.ScreenText();
+  pty.Type(std::string(drive) + "\r");
+  ASSERT_TRUE(pty.WaitForText("Key Press")) << pty.ScreenText();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("Written and programmed by: Quillomar")) << pty.ScreenText();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("KALDOREX was made for the use")) << pty.ScreenText();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+}
+
+// The return prompt discards keys typed during its pause: wait it out first.
+inline void AnswerReturnPrompt(PtySession& pty) {
+  ASSERT_TRUE(pty.WaitForText("Hit any key to return to system")) << pty.ScreenText();
+  pty.Settle(500);
+  pty.Type("x");
+}
+
+inline bool ExitedWith(std::optional<int> status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+inline bool KilledBy(std::optional<int> status, int signal_number) {
+  return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number;
+}
+
+}  // namespace kx::e2e

@@ -1,0 +1,95 @@
+// Runs the built program in a pseudo-terminal and reads its screen back
+// through libvterm, as a terminal would show it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace kx::e2e {
+
+struct CellView {
+  std::string glyph;  // UTF-8
+  int fg = -1;        // palette index, -1 for the terminal's default
+  int bg = -1;
+  bool blink = false;
+};
+
+// The ANSI palette index a PC colour number is shown with.
+int AnsiIndexOfPc(int pc_colour);
+
+// Key sequences as an xterm sends them.
+namespace key {
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kCtrlC = "\x03";
+inline constexpr std::string_view kF1 = "\x1bOP";
+}  // namespace key
+
+class PtySession {
+ public:
+  PtySession(int cols = 80, int rows = 25);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Starts the program with exactly this environment (NAME=value entries).
+  void Start(const std::vector<std::string>& environment, const std::string& directory = "");
+  void Type(std::string_view bytes);
+  void Signal(int signal_number);
+
+  // Waits until the text shows anywhere on the screen.
+  bool WaitForText(std::string_view text, int timeout_ms = 10000);
+  // Waits until nothing has been written for quiet_ms.
+  void Settle(int quiet_ms = 150, int timeout_ms = 5000);
+  // Waits for the program to end: its wait status.
+  std::optional<int> WaitExit(int timeout_ms = 10000);
+
+  std::string Row(int row) const;  // 1-based, trailing blanks cut
+  std::string ScreenText() const;
+  CellView Cell(int row, int col) const;
+  std::pair<int, int> Cursor() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  // Whether the terminal's settings now equal those before the start.
+  bool TermiosUnchanged() const;
+  const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Reads what the program wrote, for up to timeout_ms; false on nothing.
+  bool Pump(int timeout_ms);
+  static int OnTermProp(int prop, void* value, void* user);
+
+  int cols_;
+  int rows_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  termios initial_{};
+  std::string output_;
+};
+
+// A fresh temporary directory, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteExecutable(const std::string& path, const std::string& text);
+
+}  // namespace kx::e2e

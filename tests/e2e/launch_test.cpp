@@ -1,0 +1,150 @@
+#include <filesystem>
+#include <sstream>
+
+#include "e2e/e2e_common.hpp"
+
+namespace kx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Utility {
+  const char* selection;
+  const char* name;
+  const char* args;
+};
+
+constexpr Utility kUtilities[] = {
+    {"1", "MAKEWILD", ""}, {"2", "MAKEQUES", ""}, {"3", "MKWCTEXT", ""}, {"4", "WCDRAW", ""},   {"5", "WCFILE", ""},
+    {"6", "WCMODEM", ""},  {"7", "WCRENUM", "-A"}, {"8", "WCREPAIR", ""}, {"9", "WCPRO", ""},
+};
+
+// Drive C: is a temporary tree with the BBS in WC30, where host scripts
+// stand in for the utilities and record where and how they were started.
+struct Bbs {
+  Bbs() {
+    fs::create_directories(drive + "/WC30/SUB");
+    fs::create_directories(home);
+    for (const Utility& u : kUtilities) {
+      WriteExecutable(drive + "/WC30/" + u.name,
+                      "#!/bin/sh\necho \"$(basename \"$0\") $(pwd) $*\" >> '" + log + "'\n");
+    }
+  }
+  std::vector<std::string> Environment() const {
+    auto env = BaseEnvironment(home);
+    env.push_back("KALDOREX_DRIVE_C=" + drive);
+    return env;
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::stringstream in(ReadFile(log));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  bool WaitForLogLines(PtySession& pty, std::size_t count) const {
+    for (int i = 0; i < 200; ++i) {
+      if (LogLines().size() >= count) return true;
+      pty.Settle(20, 50);
+    }
+    return false;
+  }
+
+  TempDir tmp;
+  std::string drive = tmp.path() + "/c";
+  std::string home = tmp.path() + "/home";
+  std::string log = tmp.path() + "/started.log";
+};
+
+TEST(Launch, EverySelectionStartsItsUtilityInTheHomeDirectory) {
+  Bbs bbs;
+  PtySession pty;
+  pty.Start(bbs.Environment(), "/");
+  GoToMenu(pty);
+  std::size_t expected = 0;
+  for (const Utility& u : kUtilities) {
+    pty.Type(std::string(u.selection) + "\r");
+    ++expected;
+    ASSERT_TRUE(bbs.WaitForLogLines(pty, expected)) << "selection " << u.selection << "\n" << pty.ScreenText();
+    const std::string line = bbs.LogLines().back();
+    EXPECT_EQ(line, std::string(u.name) + " " + bbs.drive + "/WC30 " + u.args) << "selection " << u.selection;
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle(50);
+  }
+  pty.Type("0\r");
+  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT"));
+  pty.Settle();
+  pty.Type("k");
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Launch, DropToDosKeepsTheShellsDirectoryForTheNextDrop) {
+  if (!fs::exists("/bin/bash")) GTEST_SKIP() << "bash is not installed";
+  Bbs bbs;
+  auto env = bbs.Environment();
+  env.push_back("SHELL=/bin/bash");
+  env.push_back("PS1=shell$ ");
+  PtySession pty;
+  pty.Start(env, "/");
+  GoToMenu(pty);
+  pty.Type("5\r");  // a launch first: the drive and directory become the BBS's
+  ASSERT_TRUE(bbs.WaitForLogLines(pty, 1));
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+  pty.Settle(50);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("Type EXIT to return to KALDOREX!")) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  pty.Type("cd SUB\r");
+  pty.Type("EXIT\r");
+  ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+  pty.Settle(50);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  const std::string where = bbs.tmp.path() + "/where";
+  pty.Type("pwd > '" + where + "'; exit\r");
+  ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << pty.ScreenText();
+  EXPECT_EQ(ReadFile(where), bbs.drive + "/WC30/SUB\n");
+  pty.Settle(50);
+  pty.Type("0\r");
+  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT"));
+  pty.Settle();
+  pty.Type("k");
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Launch, AMissingUtilityIsTheInterpretersMessageAndTheMenuComesBack) {
+  Bbs bbs;
+  fs::remove(bbs.drive + "/WC30/WCPRO");
+  PtySession pty;
+  pty.Start(bbs.Environment(), "/");
+  GoToMenu(pty);
+  const std::size_t before = pty.output().size();
+  pty.Type("9\r");
+  // The menu is drawn again at once, so the message is looked for in what was sent.
+  for (int i = 0; i < 100 && pty.output().find("Bad command or file name", before) == std::string::npos; ++i) {
+    pty.Settle(20, 50);
+  }
+  const std::size_t message = pty.output().find("Bad command or file name", before);
+  ASSERT_NE(message, std::string::npos);
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_NE(pty.output().find("<MAIN MENU>", message), std::string::npos);
+}
+
+TEST(Launch, ComspecNamingNoFileEndsWithTheErrorReport) {
+  Bbs bbs;
+  auto env = bbs.Environment();
+  env.push_back("COMSPEC=" + bbs.tmp.path() + "/NO-SUCH-INTERPRETER");
+  PtySession pty;
+  pty.Start(env, "/");
+  GoToMenu(pty);
+  pty.Type("2\r");
+  ASSERT_TRUE(pty.WaitForText("Illegal function call in module KALDOREX at address ")) << pty.ScreenText();
+  AnswerReturnPrompt(pty);
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+}  // namespace
+}  // namespace kx::e2e

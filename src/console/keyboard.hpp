@@ -4,9 +4,9 @@
 
 #include <deque>
 #include <optional>
-#include <source_location>
 #include <string>
 
+#include "platform/failure.hpp"
 #include "console/text_output.hpp"
 #include "platform/host.hpp"
 #include "platform/key_decoder.hpp"
@@ -16,7 +16,7 @@ namespace kx::console {
 
 class Keyboard {
  public:
-  using Where = std::source_location;
+  using Where = platform::SourcePlace;
 
   // `keys` delivers the keystrokes: the terminal, or standard input when
   // `keys_from_stdin`. `tty` (may be null) answers cursor position queries.
@@ -24,9 +24,9 @@ class Keyboard {
 
   // Takes a waiting keystroke as key text ("" when none, "\0"+scan for an
   // extended key). Never waits. Ends the program at the end of redirected input.
-  std::string KeyPoll(Where where = Where::current());
+  std::string KeyPoll(Where where = Where::Current());
   // Waits for any key and discards it.
-  void KeyWait(Where where = Where::current());
+  void KeyWait(Where where = Where::Current());
 
   // For the line editor: the next keystroke, waiting for it; nullopt at the
   // end of redirected input.

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "platform/failure.hpp"
 #include "console/keyboard.hpp"
 #include "console/line_editor.hpp"
 #include "console/text_output.hpp"
@@ -16,14 +16,14 @@ namespace kx::console {
 
 class Prompts {
  public:
-  using Where = std::source_location;
+  using Where = platform::SourcePlace;
   // The texts of the conversion errors come from the program's message table.
   using MessageText = std::function<std::string(std::uint16_t code)>;
 
   Prompts(TextConsole& console, Keyboard& keyboard, MessageText message_text);
 
-  std::string LinePrompt(std::string_view prompt, bool question_mark, Where where = Where::current());
-  float NumberPrompt(std::string_view prompt, bool question_mark, Where where = Where::current());
+  std::string LinePrompt(std::string_view prompt, bool question_mark, Where where = Where::Current());
+  float NumberPrompt(std::string_view prompt, bool question_mark, Where where = Where::Current());
 
   // Lets the operator edit one answer line at the print position; returns it
   // when Enter finishes it. Throws BreakRequested on Ctrl+C or Ctrl+Break,

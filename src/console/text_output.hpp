@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "platform/failure.hpp"
 #include "console/screen.hpp"
 #include "platform/host.hpp"
 #include "platform/renderer.hpp"
@@ -18,7 +18,7 @@ enum class Ending { None, Zone, LineEnd };
 
 class TextConsole {
  public:
-  using Where = std::source_location;
+  using Where = platform::SourcePlace;
 
   // `terminal` may be null: the grid is then painted nowhere.
   TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output,
@@ -29,12 +29,12 @@ class TextConsole {
   void TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor);
 
   // The front end's operations.
-  void ClearScreen(Where where = Where::current());
-  void SetColours(std::optional<int> foreground, std::optional<int> background, Where where = Where::current());
-  void SelectTextMode(int mode, Where where = Where::current());
-  void PrintItem(std::string_view text, Ending ending, Where where = Where::current());
-  std::string SpaceText(int count, Where where = Where::current());
-  std::string DateText(Where where = Where::current());
+  void ClearScreen(Where where = Where::Current());
+  void SetColours(std::optional<int> foreground, std::optional<int> background, Where where = Where::Current());
+  void SelectTextMode(int mode, Where where = Where::Current());
+  void PrintItem(std::string_view text, Ending ending, Where where = Where::Current());
+  std::string SpaceText(int count, Where where = Where::Current());
+  std::string DateText(Where where = Where::Current());
 
   // The keyboard's and the system's operations.
   void WriteText(std::string_view text);

@@ -21,11 +21,11 @@ std::uint16_t HashName(std::string_view path) {
 
 }  // namespace
 
-CallSite CallSite::From(const std::source_location& where) {
-  return CallSite{HashName(where.file_name()), static_cast<std::uint16_t>(where.line())};
+CallSite CallSite::From(const SourcePlace& where) {
+  return CallSite{HashName(where.file), static_cast<std::uint16_t>(where.line)};
 }
 
-ServiceCall::ServiceCall(const std::source_location& where) {
+ServiceCall::ServiceCall(const SourcePlace& where) {
   if (!g_outermost) {
     g_outermost = CallSite::From(where);
     outermost_ = true;
@@ -38,7 +38,7 @@ ServiceCall::~ServiceCall() {
 
 std::optional<CallSite> ServiceCall::Outermost() { return g_outermost; }
 
-Failure::Failure(std::uint16_t code, const std::source_location& where)
+Failure::Failure(std::uint16_t code, const SourcePlace& where)
     : code_(code), site_(ServiceCall::Outermost().value_or(CallSite::From(where))) {}
 
 }  // namespace kx::platform

@@ -5,16 +5,25 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <source_location>
 
 namespace kx::platform {
+
+// A place in the source, taken as a default argument at the call site.
+// (std::source_location is not usable with every supported compiler.)
+struct SourcePlace {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr SourcePlace Current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return SourcePlace{file, line};
+  }
+};
 
 // A stable name for a place in the source: four hex digits from the file's
 // name and four from the line, the same on every run and build.
 struct CallSite {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
-  static CallSite From(const std::source_location& where);
+  static CallSite From(const SourcePlace& where);
   friend bool operator==(const CallSite&, const CallSite&) = default;
 };
 
@@ -22,7 +31,7 @@ struct CallSite {
 // progress, the outermost one's site is what a failure reports.
 class ServiceCall {
  public:
-  explicit ServiceCall(const std::source_location& where);
+  explicit ServiceCall(const SourcePlace& where);
   ~ServiceCall();
   ServiceCall(const ServiceCall&) = delete;
   ServiceCall& operator=(const ServiceCall&) = delete;
@@ -35,7 +44,7 @@ class ServiceCall {
 // A failure raised by a service; the code is a key of the message table.
 class Failure : public std::exception {
  public:
-  explicit Failure(std::uint16_t code, const std::source_location& where = std::source_location::current());
+  explicit Failure(std::uint16_t code, const SourcePlace& where = SourcePlace::Current());
   std::uint16_t code() const { return code_; }
   CallSite site() const { return site_; }
   const char* what() const noexcept override { return "kaldorex failure"; }

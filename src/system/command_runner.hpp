@@ -2,9 +2,9 @@
 // the screen and the terminal are handed to the child and taken back.
 #pragma once
 
-#include <source_location>
 #include <string_view>
 
+#include "platform/failure.hpp"
 #include "console/keyboard.hpp"
 #include "console/text_output.hpp"
 #include "platform/host.hpp"
@@ -16,12 +16,12 @@ inline constexpr std::size_t kMaxCommandLength = 124;
 
 class CommandRunner {
  public:
-  using Where = std::source_location;
+  using Where = platform::SourcePlace;
 
   CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
                 Interpreter& interpreter);
 
-  void Run(std::string_view command, Where where = Where::current());
+  void Run(std::string_view command, Where where = Where::Current());
 
  private:
   class Session;

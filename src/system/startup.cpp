@@ -86,7 +86,7 @@ Services::Services(platform::Host& h)
                   h.environment->Entries()),
       runner(console, keyboard, h, interpreter) {}
 
-void Services::NormalEnd(std::source_location where) {
+void Services::NormalEnd(platform::SourcePlace where) {
   platform::ServiceCall call(where);
   throw platform::NormalEnd{};
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 
+#include "platform/failure.hpp"
 #include "console/keyboard.hpp"
 #include "console/line_prompt.hpp"
 #include "console/text_output.hpp"
@@ -20,7 +20,7 @@ class Services {
   explicit Services(platform::Host& host);
 
   // The program's last statement: the orderly end with no failure.
-  [[noreturn]] void NormalEnd(std::source_location where = std::source_location::current());
+  [[noreturn]] void NormalEnd(platform::SourcePlace where = platform::SourcePlace::Current());
 
   platform::Host& host;
   console::TextConsole console;

@@ -20,6 +20,8 @@ inline void GoToMenu(PtySession& pty, std::string_view home = "WC30", std::strin
   ASSERT_TRUE(pty.WaitForText("Please enter the drive letter WC is on:")) << pty.ScreenText();
   pty.Type(std::string(drive) + "\r");
   ASSERT_TRUE(pty.WaitForText("Key Press")) << pty.ScreenText();
+  pty.Settle(50);
+  EXPECT_FALSE(pty.CursorVisible()) << "the cursor is hidden outside the line editor";
   pty.Type("k");
   ASSERT_TRUE(pty.WaitForText("Written and programmed by: Quillomar")) << pty.ScreenText();
   pty.Type("k");

@@ -8,10 +8,12 @@ namespace {
 TEST(Start, ClearsTheScreenHidesTheCursorAndPutsTheTerminalBack) {
   TempDir home;
   PtySession pty;
+  pty.Prefill("$ old shell output\r\n$ kaldorex\r\n");
   pty.Start(BaseEnvironment(home.path()));
   ASSERT_TRUE(pty.WaitForText("I need some information"));
   pty.Settle();
   EXPECT_EQ(pty.Row(1), "");
+  EXPECT_EQ(pty.ScreenText().find("old shell output"), std::string::npos);
   EXPECT_EQ(pty.Row(4), "I need some information from you about your Wildcat! setup...");
   EXPECT_EQ(pty.Cell(4, 1).fg, AnsiIndexOfPc(4));  // red
   EXPECT_EQ(pty.Cell(6, 1).fg, AnsiIndexOfPc(5));  // magenta

@@ -126,6 +126,8 @@ void PtySession::Type(std::string_view bytes) {
   }
 }
 
+void PtySession::Prefill(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
 void PtySession::Signal(int signal_number) { ::kill(pid_, signal_number); }
 
 bool PtySession::Pump(int timeout_ms) {

@@ -42,6 +42,8 @@ class PtySession {
   // Starts the program with exactly this environment (NAME=value entries).
   void Start(const std::vector<std::string>& environment, const std::string& directory = "");
   void Type(std::string_view bytes);
+  // Shows text on the terminal as if something had written it before the start.
+  void Prefill(std::string_view bytes);
   void Signal(int signal_number);
 
   // Waits until the text shows anywhere on the screen.

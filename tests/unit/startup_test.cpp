@@ -84,7 +84,7 @@ TEST(ErrorReport, AddressNamesTheOutermostCallSiteStably) {
   EXPECT_NE(fail_at(0), fail_at(1));
   EXPECT_NE(fail_at(0), fail_at(2));
   // A service called from inside another service reports the outer call.
-  const std::source_location outer = std::source_location::current();
+  const platform::SourcePlace outer = platform::SourcePlace::Current();
   try {
     platform::ServiceCall call(outer);
     throw platform::Failure(5);

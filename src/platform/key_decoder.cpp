@@ -106,11 +106,19 @@ struct Parsed {
   std::size_t consumed = 0;
   std::optional<Keystroke> key;
   std::optional<CursorReport> report;
+  // An over-long sequence: what is left of it is dropped as it comes.
+  bool discard_rest = false;
 };
 
 Parsed NeedMore() { return Parsed{Parsed::Status::NeedMore, 0, std::nullopt, std::nullopt}; }
 Parsed Drop(std::size_t n) { return Parsed{Parsed::Status::Done, n, std::nullopt, std::nullopt}; }
 Parsed Emit(std::size_t n, std::optional<Keystroke> key) { return Parsed{Parsed::Status::Done, n, key, std::nullopt}; }
+// Too long to be a key: dropped whole, however it is split into reads.
+Parsed Overlong(std::size_t n) {
+  Parsed p = Drop(n);
+  p.discard_rest = true;
+  return p;
+}
 
 // Parameters "a;b;c" of a CSI or SS3 sequence; false when they hold anything else.
 bool ParseParams(std::string_view text, std::vector<int>& params) {
@@ -141,9 +149,10 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
     // rxvt ends its shifted keys with '$', which is otherwise an intermediate byte.
     if ((c >= 0x40 && c <= 0x7E) || c == '$') break;
     if (c < 0x20 || c > 0x3F) return Drop(i);  // broken: drop it, the byte starts anew
-    ++i;
+    // The same cut however the bytes were split into reads.
+    if (++i >= kMaxSequence) return Overlong(i);
   }
-  if (i >= buf.size()) return buf.size() > kMaxSequence ? Drop(buf.size()) : NeedMore();
+  if (i >= buf.size()) return NeedMore();
   const char final = buf[i];
   const std::size_t length = i + 1;
   std::vector<int> params;
@@ -170,11 +179,16 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
 // SS3 sequence: ESC O, an optional modifier digit, a letter.
 Parsed ParseSs3(std::string_view buf) {
   std::size_t i = 2;
-  while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9') ++i;
-  if (i >= buf.size()) return buf.size() > kMaxSequence ? Drop(buf.size()) : NeedMore();
+  while (i < buf.size() && buf[i] >= 0x20 && buf[i] <= 0x3F && buf[i] != '$') {
+    if (++i >= kMaxSequence) return Overlong(i);
+  }
+  if (i >= buf.size()) return NeedMore();
   const char final = buf[i];
-  const int mod = i > 2 ? buf[i - 1] - '0' : 1;
   const std::size_t length = i + 1;
+  if ((static_cast<unsigned char>(final) < 0x40 || final > 0x7E) && final != '$') return Drop(i);  // broken: the byte starts anew
+  const bool one_digit = i == 3 && buf[2] >= '0' && buf[2] <= '9';
+  if (i > 2 && !one_digit) return Drop(length);
+  const int mod = one_digit ? buf[2] - '0' : 1;
   if (final == 'M') return Emit(length, Keystroke::Char('\r'));  // keypad Enter
   if (final >= 'a' && final <= 'd') {  // rxvt Ctrl+arrow
     return Emit(length, LetterKey(static_cast<char>(final - 'a' + 'A'), Mods{false, false, true}));
@@ -203,7 +217,9 @@ Parsed ParseEscape(std::string_view buf, bool expect_report) {
     if (buf[2] == '[' || buf[2] == 'O') {
       Parsed inner = ParseEscape(buf.substr(1), false);
       if (inner.status == Parsed::Status::NeedMore) return inner;
-      return Drop(inner.consumed + 1);
+      inner.consumed += 1;
+      inner.key.reset();
+      return inner;
     }
     return Emit(1, Keystroke::Char(27));
   }
@@ -245,17 +261,32 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<Keystroke>& out) {
 
 void KeyDecoder::Drain(std::vector<Keystroke>& out) {
   std::size_t start = 0;
+  while (discarding_ && start < pending_.size()) {
+    const auto c = static_cast<unsigned char>(pending_[start]);
+    if (c >= 0x20 && c <= 0x3F && c != '$') {
+      ++start;
+      continue;
+    }
+    if ((c >= 0x40 && c <= 0x7E) || c == '$') ++start;  // the final byte ends it
+    discarding_ = false;
+  }
   while (start < pending_.size()) {
     const Parsed p = ParseOne(std::string_view(pending_).substr(start), expect_report_);
     if (p.status == Parsed::Status::NeedMore) break;
     if (p.key) out.push_back(*p.key);
     if (p.report) report_ = p.report;
     start += p.consumed;
+    if (p.discard_rest) {
+      discarding_ = true;
+      break;
+    }
   }
   pending_.erase(0, start);
+  if (discarding_ && !pending_.empty()) Drain(out);
 }
 
 void KeyDecoder::TimeOut(std::vector<Keystroke>& out) {
+  discarding_ = false;
   while (!pending_.empty()) {
     if (pending_[0] == kEsc && (pending_.size() == 1 || pending_[1] == kEsc)) {
       out.push_back(Keystroke::Char(27));

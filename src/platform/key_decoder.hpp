@@ -36,6 +36,7 @@ class KeyDecoder {
  private:
   void Drain(std::vector<Keystroke>& out);
   std::string pending_;
+  bool discarding_ = false;  // inside an over-long sequence
   bool expect_report_ = false;
   std::optional<CursorReport> report_;
 };

@@ -93,6 +93,12 @@ TEST(KeyDecoder, Sequences) {
       {"alt+up as esc prefix dropped", "\x1b\x1b[A", {}},
       {"several", "ab\x1b[Dc\r", {K::Char('a'), K::Char('b'), K::Extended(scan::kLeft), K::Char('c'), K::Char(13)}},
       {"invalid utf8", "\xff" "a", {K::Char('a')}},
+      // Found by fuzzing: an over-long sequence must be dropped whole however it is split.
+      {"over-long csi", "\x1b[" + std::string(40, '1') + "Ay", {K::Char('y')}},
+      {"over-long csi behind esc", "\x1b\x1b[000:999:" + std::string(30, '1') + "9999Ax", {K::Char('x')}},
+      {"over-long csi of digits and plus signs", "N\x1b\x1b[8888088888888881" + std::string(13, '+') + "888C88", {K::Char('N'), K::Char('8'), K::Char('8')}},
+      {"over-long csi ended by the rxvt dollar", "~\x1b[" + std::string(36, '"') + "$\"\"\xff", {K::Char('~'), K::Char('"'), K::Char('"')}},
+      {"ss3 with a broken byte", "\x1bO1\x7fz", {K::Char(8), K::Char('z')}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;

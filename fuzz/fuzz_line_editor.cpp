@@ -1,0 +1,34 @@
+// Keystrokes into the line editor on the screen: the answer never passes
+// 255 characters, the cursor stays within it, the print position on the screen.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/keyboard.hpp"
+#include "console/line_prompt.hpp"
+#include "fuzz/fuzz_host.hpp"
+#include "platform/failure.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kx;
+  if (size == 0) return 0;
+  fuzz::StillClock clock;
+  fuzz::ScriptedInput keys(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  console::TextConsole out(nullptr, nullptr, false, clock);
+  out.TakeOver({80, 25}, std::pair{1 + data[0] % 25, 1 + data[0] % 80});
+  console::Keyboard keyboard(out, keys, true, nullptr);
+  console::Prompts prompts(out, keyboard, [](std::uint16_t) { return std::string("message"); });
+  for (int answers = 0; answers < 64; ++answers) {
+    try {
+      const std::string line = prompts.EditAnswer();
+      if (line.size() > 255) std::abort();
+      out.LineEnd();
+    } catch (const platform::BreakRequested&) {
+    } catch (const platform::Failure& f) {
+      if (f.code() != 62) std::abort();
+      break;
+    }
+    if (out.row() < 1 || out.row() > 25 || out.col() < 1 || out.col() > 81) std::abort();
+  }
+  return 0;
+}

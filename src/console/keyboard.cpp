@@ -56,7 +56,7 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
         end_of_input_ = true;
         return;
       }
-      throw platform::TerminalGone{};
+      throw platform::TerminalGone{};  // the terminal hung up
     case InputEvent::Kind::Interrupt:
       queue_.push_back(Keystroke::CtrlBreak());
       return;

@@ -65,7 +65,7 @@ struct SignalEnd {
   int signal_number = 0;
 };
 
-// The terminal went away (hang-up, EIO or EPIPE on a write): end quietly.
+// The terminal went away (hang-up, EIO or EPIPE): end quietly, as a hang-up.
 struct TerminalGone {};
 
 }  // namespace kx::platform

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/posix_launcher.hpp"
+#include "platform/posix_signals.hpp"
 #include "platform/posix_terminal.hpp"
 
 extern char** environ;
@@ -21,42 +22,6 @@ namespace kx::platform {
 
 namespace {
 
-int g_signal_pipe[2] = {-1, -1};
-
-void QueueSignal(int signal_number) {
-  const int saved_errno = errno;
-  const auto byte = static_cast<unsigned char>(signal_number);
-  const ssize_t ignored = ::write(g_signal_pipe[1], &byte, 1);
-  (void)ignored;
-  errno = saved_errno;
-}
-
-void OnCrash(int signal_number) {
-  RestoreTerminalFromSignal();
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-void Install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  ::sigaction(signal_number, &action, nullptr);
-}
-
-void InstallSignalHandlers() {
-  if (::pipe(g_signal_pipe) == 0) {
-    for (const int fd : g_signal_pipe) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
-  for (const int s : {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) Install(s, QueueSignal, SA_RESTART);
-  for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) Install(s, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
-  Install(SIGPIPE, SIG_IGN, 0);
-}
-
 // Keys (or redirected bytes) from one descriptor, with the host's signals.
 class PosixInput : public ByteSource {
  public:
@@ -64,13 +29,12 @@ class PosixInput : public ByteSource {
 
   InputEvent Next(int timeout_ms) override {
     for (;;) {
-      pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {fd_, POLLIN, 0}};
+      pollfd fds[2] = {{SignalPipe(), POLLIN, 0}, {fd_, POLLIN, 0}};
       const int ready = ::poll(fds, 2, timeout_ms);
       if (ready < 0 && errno == EINTR) continue;  // the signal is now in the pipe
       if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       if (fds[0].revents & POLLIN) {
-        unsigned char signal_number = 0;
-        if (::read(g_signal_pipe[0], &signal_number, 1) == 1) return OnSignal(signal_number);
+        if (const int signal_number = TakeQueuedSignal()) return OnSignal(signal_number);
       }
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[4096];
@@ -106,7 +70,7 @@ class PosixInput : public ByteSource {
     }
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
-    Install(SIGTSTP, QueueSignal, SA_RESTART);
+    ReinstallStopHandler();
     if (was_raw) terminal_->EnterRawMode();
   }
 

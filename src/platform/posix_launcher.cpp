@@ -1,12 +1,17 @@
 #include "platform/posix_launcher.hpp"
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <vector>
+
+#include "platform/posix_signals.hpp"
 
 namespace kx::platform {
 
@@ -42,6 +47,60 @@ class IgnoreInterrupts {
   struct sigaction saved_quit_ {};
 };
 
+// A child that was passed SIGTERM or SIGHUP and has not ended is hung up
+// after a moment (an interactive shell ignores SIGTERM), and killed after
+// a second if even that does not end it.
+struct Escalation {
+  int after_ms;
+  int signal_number;
+};
+constexpr Escalation kEscalations[] = {{40, SIGHUP}, {1000, SIGKILL}};
+
+int OpenProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Waits for the child without using CPU. A SIGTERM or SIGHUP for the
+// program is passed on to the child, then SIGHUP and SIGKILL follow if it
+// does not end, so the program can end without leaving it behind. Other
+// signals stay queued for after the child.
+int WaitForChild(pid_t pid) {
+  SetRunningChild(pid);
+  const int process_fd = OpenProcessDescriptor(pid);
+  std::vector<int> later;
+  int ending_signal = 0;
+  std::size_t escalation = 0;
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    pollfd fds[2] = {{SignalPipe(), POLLIN, 0}, {process_fd, POLLIN, 0}};
+    int timeout_ms = process_fd >= 0 ? -1 : 50;  // without a process descriptor: look now and then
+    const bool escalating = ending_signal != 0 && escalation < std::size(kEscalations);
+    if (escalating) timeout_ms = kEscalations[escalation].after_ms;
+    const int ready = ::poll(fds, process_fd >= 0 ? 2 : 1, timeout_ms);
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      const int signal_number = TakeQueuedSignal();
+      if (signal_number != 0) later.push_back(signal_number);
+      if ((signal_number == SIGTERM || signal_number == SIGHUP) && ending_signal == 0) {
+        ending_signal = signal_number;
+        ::kill(pid, signal_number);
+      }
+    } else if (ready == 0 && escalating) {
+      ::kill(pid, kEscalations[escalation++].signal_number);
+    }
+  }
+  SetRunningChild(0);
+  if (process_fd >= 0) ::close(process_fd);
+  for (const int signal_number : later) QueueSignal(signal_number);
+  return status;
+}
+
 }  // namespace
 
 LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
@@ -73,9 +132,7 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
     if (error == 0) {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      const int status = WaitForChild(pid);
       result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     } else if (error == ENOMEM || error == EAGAIN) {
       result.outcome = LaunchResult::Outcome::NoMemory;

@@ -1,5 +1,7 @@
 #include "system/startup.hpp"
 
+#include <csignal>
+
 #include "platform/failure.hpp"
 #include "system/error_report.hpp"
 #include "system/messages.hpp"
@@ -63,6 +65,7 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
       ending.signal_number = e.signal_number;
     } catch (const platform::TerminalGone&) {
       ending.terminal_gone = true;
+      ending.signal_number = SIGHUP;
     }
   }
   if (!ending.terminal_gone) {
@@ -114,8 +117,10 @@ ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& 
     ending = Ending{};
     ending.signal_number = e.signal_number;
   } catch (const platform::TerminalGone&) {
+    // The terminal hung up: end as the hang-up signal asks.
     ending = Ending{};
     ending.terminal_gone = true;
+    ending.signal_number = SIGHUP;
   }
   return OrderlyEnd(s, ending);
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,8 +64,7 @@ PtySession::PtySession(int cols, int rows) : cols_(cols), rows_(rows) {
 PtySession::~PtySession() {
   if (pid_ > 0 && !status_) {
     ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    Reap(0);
   }
   if (master_ >= 0) ::close(master_);
   vterm_free(vt_);
@@ -76,7 +76,8 @@ int PtySession::OnTermProp(int prop, void* value, void* user) {
   return 1;
 }
 
-void PtySession::Start(const std::vector<std::string>& environment, const std::string& directory) {
+void PtySession::Start(const std::vector<std::string>& environment, const std::string& directory,
+                       const std::string& stdin_path) {
   termios settings{};
   cfmakeraw(&settings);
   // The settings of an ordinary interactive terminal.
@@ -101,6 +102,11 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) _exit(126);
+    if (!stdin_path.empty()) {
+      const int fd = ::open(stdin_path.c_str(), O_RDONLY);
+      if (fd < 0 || ::dup2(fd, 0) < 0) _exit(126);
+      ::close(fd);
+    }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -130,18 +136,35 @@ void PtySession::Prefill(std::string_view bytes) { vterm_input_write(vt_, bytes.
 
 void PtySession::Signal(int signal_number) { ::kill(pid_, signal_number); }
 
+bool PtySession::Reap(int options) {
+  if (status_ || pid_ <= 0) return status_.has_value();
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid_, &status, options, &usage) != pid_) return false;
+  status_ = status;
+  cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return true;
+}
+
+void PtySession::CloseMaster() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 bool PtySession::Pump(int timeout_ms) {
+  if (master_ < 0) {
+    ::usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
+    Reap(WNOHANG);
+    return false;
+  }
   pollfd p{master_, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return false;
   char buffer[8192];
   const ssize_t n = ::read(master_, buffer, sizeof buffer);
   if (n <= 0) {
     // The program has ended (EIO once every slave descriptor is closed).
-    if (!status_ && pid_ > 0) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    }
-    if (!status_) ::usleep(2000);
+    if (!Reap(WNOHANG)) ::usleep(2000);
     return false;
   }
   output_.append(buffer, static_cast<std::size_t>(n));
@@ -175,8 +198,7 @@ std::optional<int> PtySession::WaitExit(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!status_) {
     Pump(20);
-    int status = 0;
-    if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    Reap(WNOHANG);
     if (MsLeft(deadline) == 0) break;
   }
   while (Pump(0)) {
@@ -221,6 +243,7 @@ std::pair<int, int> PtySession::Cursor() const {
 
 bool PtySession::TermiosUnchanged() const {
   termios now{};
+  if (master_ < 0) return false;
   if (::tcgetattr(master_, &now) != 0) return false;
   return now.c_iflag == initial_.c_iflag && now.c_oflag == initial_.c_oflag && now.c_lflag == initial_.c_lflag &&
          now.c_cflag == initial_.c_cflag && std::memcmp(now.c_cc, initial_.c_cc, sizeof now.c_cc) == 0;

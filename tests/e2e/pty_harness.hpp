@@ -39,8 +39,12 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Starts the program with exactly this environment (NAME=value entries).
-  void Start(const std::vector<std::string>& environment, const std::string& directory = "");
+  // Starts the program with exactly this environment (NAME=value entries);
+  // with `stdin_path`, standard input is that file instead of the terminal.
+  void Start(const std::vector<std::string>& environment, const std::string& directory = "",
+             const std::string& stdin_path = "");
+  // Hangs the terminal up, as a dropped remote link does.
+  void CloseMaster();
   void Type(std::string_view bytes);
   // Shows text on the terminal as if something had written it before the start.
   void Prefill(std::string_view bytes);
@@ -61,6 +65,8 @@ class PtySession {
   // Whether the terminal's settings now equal those before the start.
   bool TermiosUnchanged() const;
   const std::string& output() const { return output_; }
+  // CPU time the program used, known once it has ended.
+  double cpu_seconds() const { return cpu_seconds_; }
   pid_t pid() const { return pid_; }
 
  private:
@@ -77,6 +83,8 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   termios initial_{};
+  double cpu_seconds_ = 0;
+  bool Reap(int options);
   std::string output_;
 };
 

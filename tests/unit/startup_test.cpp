@@ -27,7 +27,10 @@ void PrintAndFail(Services& s) {
 TEST(ErrorReport, ScreenRowsOfARunTimeErrorAndTheReturnPrompt) {
   test::Rig rig;
   rig.Type("k");  // typed before the return prompt: discarded with the type-ahead
+  rig.keys.Event(platform::InputEvent::Kind::Timeout);  // the pause: nothing more is waiting
+  rig.Type("j");  // pressed after the pause: ends the prompt
   const ExitPlan plan = rig.Run(PrintAndFail);
+  EXPECT_TRUE(rig.keys.empty());
   EXPECT_EQ(plan.status, 0);
   EXPECT_EQ(plan.signal_number, 0);
   const std::string out = rig.terminal.written;

@@ -68,8 +68,8 @@ void Renderer::EnsureShadow(const CellGrid& grid) {
 bool Renderer::SameOnScreen(const Shadow& shown, const Cell& wanted) const {
   if (!shown.known) return false;
   if (shown.cell.glyph != wanted.glyph) return false;
-  // A blank shows only its background (and blink, which tests can see).
-  if (IsBlankGlyph(wanted.glyph)) return ((shown.cell.attr ^ wanted.attr) & 0xF0) == 0;
+  // A blank shows only its background: neither its foreground nor blink.
+  if (IsBlankGlyph(wanted.glyph)) return ((shown.cell.attr ^ wanted.attr) & 0x70) == 0;
   return shown.cell.attr == wanted.attr;
 }
 
@@ -87,7 +87,7 @@ void Renderer::SetPen(std::uint8_t attr, bool glyph_is_blank, std::string& out) 
   const std::uint8_t pen = *pen_;
   const bool fg_differs = !glyph_is_blank && ((pen ^ attr) & 0x0F) != 0;
   const bool bg_differs = ((pen ^ attr) & 0x70) != 0;
-  const bool blink_differs = ((pen ^ attr) & kBlinkBit) != 0;
+  const bool blink_differs = !glyph_is_blank && ((pen ^ attr) & kBlinkBit) != 0;
   if (!fg_differs && !bg_differs && !blink_differs) return;
   out += "\x1b[";
   bool first = true;
@@ -100,8 +100,9 @@ void Renderer::SetPen(std::uint8_t attr, bool glyph_is_blank, std::string& out) 
   if (fg_differs) part(ForegroundSgr(attr));
   if (bg_differs) part(BackgroundSgr(attr));
   out += 'm';
-  // A blank written with another foreground keeps the pen's foreground.
-  pen_ = static_cast<std::uint8_t>((attr & 0xF0) | ((fg_differs ? attr : pen) & 0x0F));
+  // A blank is written with the pen's foreground and blink.
+  pen_ = static_cast<std::uint8_t>((attr & 0x70) | ((blink_differs ? attr : pen) & kBlinkBit) |
+                                   ((fg_differs ? attr : pen) & 0x0F));
 }
 
 int Renderer::MoveCost(int row, int col) const {
@@ -154,7 +155,7 @@ void Renderer::SendCell(int row, int col, const Cell& cell, std::string& out) {
   out += GlyphBytes(cell.glyph, utf8_);
   Shadow& s = ShadowAt(row, col);
   s.known = true;
-  s.cell = Cell{cell.glyph, blank ? static_cast<std::uint8_t>((cell.attr & 0xF0) | (*pen_ & 0x0F)) : cell.attr, false};
+  s.cell = Cell{cell.glyph, blank ? *pen_ : cell.attr, false};
   if (col >= term_cols_) {
     // The terminal now waits to wrap; where its cursor goes next differs
     // between terminals, so the next move is absolute.
@@ -168,7 +169,7 @@ void Renderer::SendCell(int row, int col, const Cell& cell, std::string& out) {
 void Renderer::SendClear(std::uint8_t attr, std::string& out) {
   SetPen(attr, true, out);
   out += "\x1b[2J";
-  for (auto& s : shadow_) s = Shadow{Cell{' ', static_cast<std::uint8_t>((attr & 0xF0) | (*pen_ & 0x0F)), false}, true};
+  for (auto& s : shadow_) s = Shadow{Cell{' ', *pen_, false}, true};
 }
 
 void Renderer::SendScrolls(int count, int bottom_row, std::string& out) {
@@ -232,7 +233,7 @@ void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const Curs
         for (int c = *at_col_; c < col && possible; ++c) {
           const Shadow& s = ShadowAt(row, c);
           const Cell& g = grid.at(row, c);
-          possible = s.known && !g.foreign && (g.attr == *pen_ || (IsBlankGlyph(g.glyph) && ((g.attr ^ *pen_) & 0xF0) == 0));
+          possible = s.known && !g.foreign && (g.attr == *pen_ || (IsBlankGlyph(g.glyph) && ((g.attr ^ *pen_) & 0x70) == 0));
           rewrite += static_cast<int>(GlyphBytes(g.glyph, utf8_).size());
         }
         if (possible && rewrite <= MoveCost(row, col)) {

@@ -1,0 +1,368 @@
+// The benchmarks, side by side with their anchors, printed as one table.
+//   kaldorex_bench            runs everything (needs build/kaldorex and dialog)
+//   kaldorex_bench --raw-echo the anchor of the key echo: a raw-mode echo
+// Started under the name WCFILE it is the stand-in utility of the launch
+// benchmark: it reports its start on the FIFO named by KX_BENCH_FIFO.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/pty_runner.hpp"
+#include "bench/screen_bytes.hpp"
+#include "platform/renderer.hpp"
+
+extern char** environ;
+
+namespace kx::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Row {
+  std::string name;
+  double value;
+  double anchor;  // 0: no anchor
+  std::string anchor_name;
+  std::string unit;
+  std::string goal;
+  bool met;
+};
+
+std::vector<Row> g_rows;
+
+void Add(Row row) { g_rows.push_back(std::move(row)); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+std::vector<std::string> Environment(const std::string& home) {
+  std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + home, "PATH=/usr/bin:/bin"};
+  return env;
+}
+
+// 1 and 2: bytes on the wire.
+void MeasureScreenBytes() {
+  for (const ScreenSample& s : DrawEveryScreen()) {
+    const double ncurses = static_cast<double>(NcursesBytes(s.screen));
+    const double bound = static_cast<double>(LowerBoundBytes(s.screen));
+    const double ours = static_cast<double>(s.paint_bytes);
+    Add({"bytes: " + s.name, ours, ncurses, "ncurses", "B", "<= 0.9 ncurses", ours <= 0.9 * ncurses});
+    Add({"bytes: " + s.name, ours, bound, "lower bound", "B", "<= 1.1 bound", ours <= 1.1 * bound});
+    Add({"bytes: " + s.name + ", all sent", static_cast<double>(s.program_bytes), 0, "", "B", "-", true});
+  }
+  const PromptBytes p = MeasurePromptBytes();
+  Add({"bytes: identical repaint", static_cast<double>(p.identical_repaint), 0, "", "B", "0", p.identical_repaint == 0});
+  Add({"bytes: one typed character's echo", static_cast<double>(p.one_character_echo), 35, "ncurses", "B", "<= 8",
+       p.one_character_echo <= 8});
+  Add({"bytes: 255 characters pasted", static_cast<double>(p.paste_255), 255, "255 characters", "B",
+       "<= 1.1*255+64", static_cast<double>(p.paste_255) <= 1.1 * 255 + 64});
+  Add({"bytes: redo sequence at the menu", static_cast<double>(p.redo_sequence), 0, "", "B", "-", true});
+}
+
+// 3: time from exec to the first painted screen, and peak RSS.
+void MeasureStart(const std::string& program, const std::string& home) {
+  std::vector<std::string> dialog = {"/usr/bin/dialog", "--menu", "KALDOREX", "20", "60", "11"};
+  for (const char* item : {"1", "Configure Wildcat!", "2", "Make Questionnaires", "3", "Change Wildcat! Prompt's", "4",
+                           "Draw *.BBS, *.SCR, *.RIP files", "5", "Add or modify files on BBS", "6",
+                           "Configure your modem", "7", "Renumber All Message Conferences", "8",
+                           "Repair Wildcat! Database's", "9", "Start and Configure WCPRO", "10", "Drop to DOS", "0",
+                           "Exit KALDOREX!"}) {
+    dialog.emplace_back(item);
+  }
+  auto run = [&](const std::vector<std::string>& argv, std::string_view marker, std::vector<double>& times,
+                 std::vector<double>& rss) {
+    for (int i = 0; i < 15; ++i) {
+      PtyProgram p(argv, Environment(home));
+      if (!p.ReadUntil(marker)) return false;
+      times.push_back(MsSince(p.started()));
+      p.Kill(SIGTERM);
+      long kb = 0;
+      if (!p.Wait(5000, nullptr, &kb)) return false;
+      rss.push_back(static_cast<double>(kb) / 1024.0);
+    }
+    return true;
+  };
+  std::vector<double> ours_ms, ours_mb, dialog_ms, dialog_mb;
+  const bool ours_ok = run({program}, "directory:", ours_ms, ours_mb);
+  const bool dialog_ok = fs::exists(dialog[0]) && run(dialog, "Exit KALDOREX!", dialog_ms, dialog_mb);
+  if (!ours_ok) std::fprintf(stderr, "the program did not paint its first screen\n");
+  if (!dialog_ok) std::fprintf(stderr, "dialog did not run (apt-get install dialog)\n");
+  const double t = Median(ours_ms), td = Median(dialog_ms), m = Median(ours_mb), md = Median(dialog_mb);
+  Add({"start: exec to first screen (median of 15)", t, td, "dialog --menu", "ms", "<= 0.5 dialog", t <= 0.5 * td});
+  Add({"start: peak RSS (median of 15)", m, md, "dialog --menu", "MB", "<= dialog", m <= md});
+}
+
+// Types 'a' and times its echo; every 60 characters the line is erased.
+std::vector<double> EchoTimes(PtyProgram& p, int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    if (i % 60 == 59) {
+      p.Write("\x15");
+      p.Drain(20);
+    }
+    const std::size_t from = p.output().size();
+    const auto t0 = Clock::now();
+    p.Write("a");
+    if (!p.ReadUntil("a", from, 2000)) break;
+    times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  return times;
+}
+
+// 4: key-to-echo round trip at a prompt.
+void MeasureEcho(const std::string& program, const std::string& self, const std::string& home) {
+  PtyProgram ours({program}, Environment(home));
+  ours.ReadUntil("directory:");
+  ours.Drain(50);
+  const std::vector<double> t = EchoTimes(ours, 400);
+  PtyProgram raw({self, "--raw-echo"}, Environment(home));
+  raw.ReadUntil("ready");
+  const std::vector<double> r = EchoTimes(raw, 400);
+  const double m = Median(t), mr = Median(r), p = Percentile(t, 0.99), pr = Percentile(r, 0.99);
+  Add({"echo: key to echo, median", m, mr, "raw echo", "us", "<= 1.2 raw", m <= 1.2 * mr});
+  Add({"echo: key to echo, p99", p, pr, "raw echo", "us", "<= 1.2 raw", p <= 1.2 * pr});
+}
+
+// Reads the stand-in's byte from the FIFO; the time it came.
+bool AwaitStart(int fifo, int timeout_ms) {
+  pollfd pfd{fifo, POLLIN, 0};
+  if (::poll(&pfd, 1, timeout_ms) <= 0) return false;
+  char c;
+  return ::read(fifo, &c, 1) == 1;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> a;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  ::posix_spawn(&pid, a[0], &actions, nullptr, a.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// 5: from the Enter of a selection to the utility's start.
+void MeasureLaunch(const std::string& program, const std::string& self, const std::string& tmp) {
+  const std::string drive = tmp + "/c";
+  const std::string wc30 = drive + "/WC30";
+  fs::create_directories(wc30);
+  fs::create_symlink(self, wc30 + "/WCFILE");
+  const std::string fifo_path = tmp + "/started";
+  ::mkfifo(fifo_path.c_str(), 0600);
+  // Opened for writing too, so the FIFO never reads as ended between two starts.
+  const int fifo = ::open(fifo_path.c_str(), O_RDWR | O_NONBLOCK);
+  ::setenv("KX_BENCH_FIFO", fifo_path.c_str(), 1);
+
+  std::vector<double> bare, naive, ours;
+  for (int i = 0; i < 15; ++i) {
+    const auto t0 = Clock::now();
+    const pid_t pid = Spawn({wc30 + "/WCFILE"}, wc30);
+    if (AwaitStart(fifo, 5000)) bare.push_back(MsSince(t0));
+    ::waitpid(pid, nullptr, 0);
+  }
+  for (int i = 0; i < 15; ++i) {
+    const auto t0 = Clock::now();
+    for (const char* command : {":", "cd /", "cd WC30"}) {
+      const pid_t pid = Spawn({"/bin/sh", "-c", command}, drive);
+      ::waitpid(pid, nullptr, 0);
+    }
+    const pid_t pid = Spawn({"/bin/sh", "-c", "./WCFILE"}, wc30);
+    if (AwaitStart(fifo, 5000)) naive.push_back(MsSince(t0));
+    ::waitpid(pid, nullptr, 0);
+  }
+  auto env = Environment(tmp);
+  env.push_back("KALDOREX_DRIVE_C=" + drive);
+  env.push_back("KX_BENCH_FIFO=" + fifo_path);
+  PtyProgram p({program}, env, "/");
+  p.ReadUntil("directory:");
+  p.Write("WC30\r");
+  p.ReadUntil("WC is on:");
+  p.Write("C:\r");
+  p.ReadUntil("Key Press");
+  p.Drain(30);
+  p.Write("k");
+  p.ReadUntil("Quillomar");
+  p.Write("k");
+  p.ReadUntil("KALDOREX was made");
+  p.Write("k");
+  p.ReadUntil("selection...");
+  for (int i = 0; i < 15; ++i) {
+    p.Drain(20);
+    const std::size_t from = p.output().size();
+    const auto t0 = Clock::now();
+    p.Write("5\r");
+    if (AwaitStart(fifo, 5000)) ours.push_back(MsSince(t0));
+    p.ReadUntil("selection...", from);
+  }
+  ::close(fifo);
+  const double o = Median(ours), b = Median(bare), n = Median(naive);
+  Add({"launch: Enter to utility start (median of 15)", o, b, "one posix_spawn", "ms", "<= 1.3 spawn", o <= 1.3 * b});
+  Add({"launch: Enter to utility start (median of 15)", o, n, "4 x sh -c", "ms", "-", true});
+}
+
+// 6: CPU while waiting, and the end after a hang-up.
+void MeasureIdle(const std::string& program, const std::string& home) {
+  PtyProgram p({program}, Environment(home));
+  p.ReadUntil("directory:");
+  p.Write("WC30\rC:\r");
+  p.ReadUntil("Key Press");
+  p.Drain(50);
+  double c0 = p.CpuSecondsSoFar();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const double key_wait = p.CpuSecondsSoFar() - c0;
+  p.Write("k");
+  p.ReadUntil("Quillomar");
+  p.Write("k");
+  p.ReadUntil("KALDOREX was made");
+  p.Write("k");
+  p.ReadUntil("selection...");
+  p.Drain(50);
+  c0 = p.CpuSecondsSoFar();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const double prompt = p.CpuSecondsSoFar() - c0;
+  c0 = p.CpuSecondsSoFar();
+  const auto t0 = Clock::now();
+  p.CloseMaster();
+  double total = 0;
+  p.Wait(5000, &total, nullptr);
+  const double end_ms = MsSince(t0);
+  Add({"idle: CPU in a key wait of 5 s", key_wait, 0, "", "s", "0.00", key_wait < 0.005});
+  Add({"idle: CPU at a prompt for 5 s", prompt, 0, "", "s", "0.00", prompt < 0.005});
+  Add({"hang-up: time to end", end_ms, 0, "", "ms", "<= 100", end_ms <= 100});
+  Add({"hang-up: CPU after it", (total - c0) * 1000, 0, "", "ms", "< 50", (total - c0) * 1000 < 50});
+}
+
+// Google Benchmark: painting one changed cell against a full repaint of the menu.
+void BM_PaintOneChangedCell(benchmark::State& state) {
+  const console::Screen menu = DrawEveryScreen()[4].screen;
+  platform::Renderer renderer(true);
+  std::string out;
+  renderer.Paint(menu.grid(), {}, {}, out);
+  console::Screen changed = menu;
+  int i = 0;
+  for (auto _ : state) {
+    out.clear();
+    changed.grid().at(19, 51).glyph = static_cast<std::uint8_t>('0' + (i++ % 10));
+    renderer.Paint(changed.grid(), {}, {}, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+void BM_PaintFullMenu(benchmark::State& state) {
+  const console::Screen menu = DrawEveryScreen()[4].screen;
+  platform::Renderer renderer(true);
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    renderer.Forget();
+    renderer.Paint(menu.grid(), {}, {}, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_PaintOneChangedCell);
+BENCHMARK(BM_PaintFullMenu);
+
+class CollectingReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+int RawEcho() {
+  termios t{};
+  ::tcgetattr(0, &t);
+  cfmakeraw(&t);
+  ::tcsetattr(0, TCSANOW, &t);
+  const ssize_t ignored = ::write(1, "ready", 5);
+  (void)ignored;
+  char c;
+  while (::read(0, &c, 1) == 1) {
+    if (::write(1, &c, 1) != 1) break;
+  }
+  return 0;
+}
+
+int ReportStart() {
+  const char* fifo = std::getenv("KX_BENCH_FIFO");
+  if (!fifo) return 1;
+  const int fd = ::open(fifo, O_WRONLY);
+  const ssize_t ignored = ::write(fd, "s", 1);
+  (void)ignored;
+  return 0;
+}
+
+}  // namespace
+}  // namespace kx::bench
+
+int main(int argc, char** argv) {
+  using namespace kx::bench;
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  if (fs::path(argv[0]).filename() == "WCFILE") return ReportStart();
+  if (argc > 1 && std::strcmp(argv[1], "--raw-echo") == 0) return RawEcho();
+  const std::string program = argc > 1 ? argv[1] : (fs::path(self).parent_path() / "kaldorex").string();
+
+  char pattern[] = "/tmp/kx-bench.XXXXXX";
+  const std::string tmp = ::mkdtemp(pattern);
+  MeasureScreenBytes();
+  MeasureStart(program, tmp);
+  MeasureEcho(program, self, tmp);
+  MeasureLaunch(program, self, tmp);
+  MeasureIdle(program, tmp);
+
+  int bench_argc = 1;
+  benchmark::Initialize(&bench_argc, argv);
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double one = reporter.times["BM_PaintOneChangedCell"];
+  const double full = reporter.times["BM_PaintFullMenu"];
+  Add({"paint time: one changed cell", one, full, "full menu repaint", "ns", "-", true});
+  fs::remove_all(tmp);
+
+  std::printf("%-46s %10s %10s  %-18s %7s  %-15s %s\n", "measure", "value", "anchor", "anchor is", "ratio", "goal",
+              "met");
+  bool all = true;
+  for (const Row& r : g_rows) {
+    char anchor[32] = "-";
+    char ratio[32] = "-";
+    if (r.anchor > 0) {
+      std::snprintf(anchor, sizeof anchor, "%.2f", r.anchor);
+      std::snprintf(ratio, sizeof ratio, "%.3f", r.value / r.anchor);
+    }
+    std::printf("%-46s %10.2f %10s  %-18s %7s  %-15s %s  (%s)\n", r.name.c_str(), r.value, anchor,
+                r.anchor_name.c_str(), ratio, r.goal.c_str(), r.met ? "yes" : "NO", r.unit.c_str());
+    all = all && r.met;
+  }
+  return all ? 0 : 1;
+}

@@ -1,8 +1,7 @@
 // The benchmarks, side by side with their anchors, printed as one table.
 //   kaldorex_bench            runs everything (needs build/kaldorex and dialog)
 //   kaldorex_bench --raw-echo the anchor of the key echo: a raw-mode echo
-// Started under the name WCFILE it is the stand-in utility of the launch
-// benchmark: it reports its start on the FIFO named by KX_BENCH_FIFO.
+// The launch benchmark starts kaldorex_bench_utility as WCFILE.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -157,7 +156,10 @@ bool AwaitStart(int fifo, int timeout_ms) {
   return ::read(fifo, &c, 1) == 1;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, std::vector<std::string> env) {
+  std::vector<char*> e;
+  for (auto& s : env) e.push_back(s.data());
+  e.push_back(nullptr);
   std::vector<std::string> args = argv;
   std::vector<char*> a;
   for (auto& s : args) a.push_back(s.data());
@@ -166,7 +168,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
-  ::posix_spawn(&pid, a[0], &actions, nullptr, a.data(), environ);
+  ::posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -176,33 +178,37 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   const std::string drive = tmp + "/c";
   const std::string wc30 = drive + "/WC30";
   fs::create_directories(wc30);
-  fs::create_symlink(self, wc30 + "/WCFILE");
+  fs::create_symlink(fs::path(self).parent_path() / "kaldorex_bench_utility", wc30 + "/WCFILE");
   const std::string fifo_path = tmp + "/started";
   ::mkfifo(fifo_path.c_str(), 0600);
   // Opened for writing too, so the FIFO never reads as ended between two starts.
   const int fifo = ::open(fifo_path.c_str(), O_RDWR | O_NONBLOCK);
-  ::setenv("KX_BENCH_FIFO", fifo_path.c_str(), 1);
 
   std::vector<double> bare, naive, ours;
-  for (int i = 0; i < 15; ++i) {
+  // The anchors start the utility with the environment the program gives it.
+  auto env = Environment(tmp);
+  env.push_back("KALDOREX_DRIVE_C=" + drive);
+  env.push_back("KX_BENCH_FIFO=" + fifo_path);
+  // Every start begins from idle, as the program's does (it waits for the key).
+  auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  for (int i = 0; i < 31; ++i) {
+    idle();
     const auto t0 = Clock::now();
-    const pid_t pid = Spawn({wc30 + "/WCFILE"}, wc30);
+    const pid_t pid = Spawn({wc30 + "/WCFILE"}, wc30, env);
     if (AwaitStart(fifo, 5000)) bare.push_back(MsSince(t0));
     ::waitpid(pid, nullptr, 0);
   }
   for (int i = 0; i < 15; ++i) {
+    idle();
     const auto t0 = Clock::now();
     for (const char* command : {":", "cd /", "cd WC30"}) {
-      const pid_t pid = Spawn({"/bin/sh", "-c", command}, drive);
+      const pid_t pid = Spawn({"/bin/sh", "-c", command}, drive, env);
       ::waitpid(pid, nullptr, 0);
     }
-    const pid_t pid = Spawn({"/bin/sh", "-c", "./WCFILE"}, wc30);
+    const pid_t pid = Spawn({"/bin/sh", "-c", "./WCFILE"}, wc30, env);
     if (AwaitStart(fifo, 5000)) naive.push_back(MsSince(t0));
     ::waitpid(pid, nullptr, 0);
   }
-  auto env = Environment(tmp);
-  env.push_back("KALDOREX_DRIVE_C=" + drive);
-  env.push_back("KX_BENCH_FIFO=" + fifo_path);
   PtyProgram p({program}, env, "/");
   p.ReadUntil("directory:");
   p.Write("WC30\r");
@@ -216,7 +222,7 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   p.ReadUntil("KALDOREX was made");
   p.Write("k");
   p.ReadUntil("selection...");
-  for (int i = 0; i < 15; ++i) {
+  for (int i = 0; i < 31; ++i) {
     p.Drain(20);
     const std::size_t from = p.output().size();
     const auto t0 = Clock::now();
@@ -226,8 +232,8 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   }
   ::close(fifo);
   const double o = Median(ours), b = Median(bare), n = Median(naive);
-  Add({"launch: Enter to utility start (median of 15)", o, b, "one posix_spawn", "ms", "<= 1.3 spawn", o <= 1.3 * b});
-  Add({"launch: Enter to utility start (median of 15)", o, n, "4 x sh -c", "ms", "-", true});
+  Add({"launch: Enter to utility start (median of 31)", o, b, "one posix_spawn", "ms", "<= 1.3 spawn", o <= 1.3 * b});
+  Add({"launch: Enter to utility start (median of 31)", o, n, "4 x sh -c", "ms", "-", true});
 }
 
 // 6: CPU while waiting, and the end after a hang-up.
@@ -270,10 +276,12 @@ void BM_PaintOneChangedCell(benchmark::State& state) {
   renderer.Paint(menu.grid(), {}, {}, out);
   console::Screen changed = menu;
   int i = 0;
+  platform::PaintEvents events;
+  events.dirty_rows.set(18);  // row 19, the prompt's
   for (auto _ : state) {
     out.clear();
     changed.grid().at(19, 51).glyph = static_cast<std::uint8_t>('0' + (i++ % 10));
-    renderer.Paint(changed.grid(), {}, {}, out);
+    renderer.Paint(changed.grid(), events, {}, out);
     benchmark::DoNotOptimize(out);
   }
 }
@@ -314,22 +322,12 @@ int RawEcho() {
   return 0;
 }
 
-int ReportStart() {
-  const char* fifo = std::getenv("KX_BENCH_FIFO");
-  if (!fifo) return 1;
-  const int fd = ::open(fifo, O_WRONLY);
-  const ssize_t ignored = ::write(fd, "s", 1);
-  (void)ignored;
-  return 0;
-}
-
 }  // namespace
 }  // namespace kx::bench
 
 int main(int argc, char** argv) {
   using namespace kx::bench;
   const std::string self = fs::canonical("/proc/self/exe").string();
-  if (fs::path(argv[0]).filename() == "WCFILE") return ReportStart();
   if (argc > 1 && std::strcmp(argv[1], "--raw-echo") == 0) return RawEcho();
   const std::string program = argc > 1 ? argv[1] : (fs::path(self).parent_path() / "kaldorex").string();
 

@@ -61,7 +61,9 @@ std::size_t PaintFromCleared(const console::Screen& screen) {
   std::string out;
   renderer.Paint(cleared.grid(), cleared.TakeEvents(), {}, out);
   out.clear();
-  renderer.Paint(screen.grid(), {}, {}, out);
+  platform::PaintEvents every_row;
+  every_row.dirty_rows.set();
+  renderer.Paint(screen.grid(), every_row, {}, out);
   return out.size();
 }
 

@@ -14,6 +14,7 @@ void Screen::SetPosition(int row, int col) {
 }
 
 void Screen::FillRow(int row, std::uint8_t glyph, std::uint8_t attr) {
+  Touch(row);
   for (int c = 1; c <= cols(); ++c) grid_.at(row, c) = Cell{glyph, attr, false};
 }
 
@@ -23,6 +24,7 @@ void Screen::ScrollWindow() {
     for (int c = 1; c <= cols(); ++c) grid_.at(r, c) = grid_.at(r + 1, c);
   }
   FillRow(bottom, ' ', attr_);
+  events_.dirty_rows.set();
   ++events_.scrolls;
   ++scroll_count_;
 }
@@ -43,11 +45,13 @@ void Screen::LineEnd() {
 
 void Screen::WriteGlyph(std::uint8_t code) {
   if (col_ > cols()) LineEnd();
+  Touch(row_);
   grid_.at(row_, col_) = Cell{code, attr_, false};
   ++col_;
 }
 
 void Screen::WriteBlock(std::string_view text) {
+  Touch(row_);
   Cell* cell = &grid_.at(row_, col_);
   for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attr_, false};
   col_ += static_cast<int>(text.size());
@@ -118,6 +122,7 @@ void Screen::ClearWindow() {
 }
 
 void Screen::MarkAllForeign() {
+  events_.dirty_rows.set();
   for (int r = 1; r <= rows(); ++r) {
     for (int c = 1; c <= cols(); ++c) grid_.at(r, c).foreign = true;
   }
@@ -125,7 +130,7 @@ void Screen::MarkAllForeign() {
 
 platform::PaintEvents Screen::TakeEvents() {
   platform::PaintEvents taken = events_;
-  events_ = platform::PaintEvents{};
+  events_ = platform::PaintEvents{};  // nothing has changed since
   events_.scroll_bottom_row = window_bottom();
   return taken;
 }

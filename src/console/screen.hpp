@@ -13,7 +13,11 @@ class Screen {
  public:
   Screen(int cols, int rows);
 
-  platform::CellGrid& grid() { return grid_; }
+  // Writing through this reference may touch any row: all count as changed.
+  platform::CellGrid& grid() {
+    events_.dirty_rows.set();
+    return grid_;
+  }
   const platform::CellGrid& grid() const { return grid_; }
   int cols() const { return grid_.cols(); }
   int rows() const { return grid_.rows(); }
@@ -52,6 +56,7 @@ class Screen {
  private:
   void ScrollWindow();
   void AdvanceRow();
+  void Touch(int row) { events_.dirty_rows.set(static_cast<std::size_t>(row - 1)); }
 
   platform::CellGrid grid_;
   int row_ = 1;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "platform/failure.hpp"
 
@@ -257,7 +258,7 @@ void TextConsole::Flush() {
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
   std::string out;
-  renderer_.Paint(screen_.grid(), events, cursor_, out);
+  renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
   if (!out.empty()) terminal_->Write(out);
 }
 

@@ -1,6 +1,7 @@
 // The cell screen as plain data: what the console writes and the renderer paints.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct PaintEvents {
   int scrolls = 0;               // text window scrolls up by one row, after the clear
   int scroll_bottom_row = 24;    // the window is rows 1..scroll_bottom_row
   int beeps = 0;
+  std::bitset<64> dirty_rows;    // bit r-1: row r may have changed cells
 };
 
 }  // namespace kx::platform

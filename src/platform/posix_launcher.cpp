@@ -116,13 +116,14 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   if (!request.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
-  // Every signal back to its default in the child: an ignored one would
-  // survive the exec, and our handlers mean nothing there.
-  sigset_t all;
+  // The signals this program ignores back to their defaults in the child:
+  // an ignored signal would survive the exec (handled ones do not).
+  sigset_t ignored;
   sigset_t none;
-  sigfillset(&all);
+  sigemptyset(&ignored);
+  for (const int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTTOU}) sigaddset(&ignored, s);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigdefault(&attr, &ignored);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 

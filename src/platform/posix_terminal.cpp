@@ -98,7 +98,9 @@ void PosixTerminal::UndoLineModeOnTypeAhead(std::string& bytes) {
 
 void PosixTerminal::RestoreOperatorMode() {
   if (!operators_) return;
-  ::tcsetattr(fd_, TCSADRAIN, &*operators_);
+  // TCSANOW: output already written was processed when it was written, so
+  // there is nothing to drain, and a drain waits on the terminal for nothing.
+  ::tcsetattr(fd_, TCSANOW, &*operators_);
   raw_ = false;
 }
 

@@ -45,6 +45,7 @@ void Renderer::SetTerminalSize(int cols, int rows) {
 }
 
 void Renderer::Forget() {
+  scan_every_row_ = true;
   for (auto& s : shadow_) s.known = false;
   pen_.reset();
   at_row_.reset();
@@ -63,6 +64,7 @@ void Renderer::EnsureShadow(const CellGrid& grid) {
   shadow_cols_ = grid.cols();
   shadow_rows_ = grid.rows();
   shadow_.assign(static_cast<std::size_t>(shadow_cols_ * shadow_rows_), Shadow{});
+  scan_every_row_ = true;
 }
 
 bool Renderer::SameOnScreen(const Shadow& shown, const Cell& wanted) const {
@@ -169,6 +171,7 @@ void Renderer::SendCell(int row, int col, const Cell& cell, std::string& out) {
 void Renderer::SendClear(std::uint8_t attr, std::string& out) {
   SetPen(attr, true, out);
   out += "\x1b[2J";
+  scan_every_row_ = true;
   for (auto& s : shadow_) s = Shadow{Cell{' ', *pen_, false}, true};
 }
 
@@ -218,6 +221,7 @@ void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const Curs
   const int rows = std::min(grid.rows(), term_rows_);
   const int cols = std::min(grid.cols(), term_cols_);
   for (int row = 1; row <= rows; ++row) {
+    if (!scan_every_row_ && !events.dirty_rows.test(static_cast<std::size_t>(row - 1))) continue;
     int col = 1;
     while (col <= cols) {
       const Cell& wanted = grid.at(row, col);
@@ -245,6 +249,7 @@ void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const Curs
     }
   }
 
+  scan_every_row_ = false;
   SendCursor(cursor, grid.cols(), out);
   for (int i = 0; i < std::min(events.beeps, 3); ++i) out += '\a';
 }

@@ -51,6 +51,7 @@ class Renderer {
   int term_cols_ = 80;
   int term_rows_ = 25;
   bool erase_first_ = false;
+  bool scan_every_row_ = true;  // the shadow changed under rows the grid did not mark
   std::vector<Shadow> shadow_;
   int shadow_cols_ = 0;
   int shadow_rows_ = 0;

@@ -6,7 +6,7 @@ WERROR ?= OFF
 # How long each fuzz target runs: within `make test`, and for `make fuzz`.
 FUZZ_SECONDS ?= 30
 
-.PHONY: run build test unit fuzz clean
+.PHONY: run build test unit fuzz bench clean
 
 build:
 	cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKALDOREX_TESTS=OFF -DKALDOREX_WERROR=$(WERROR)
@@ -28,6 +28,11 @@ fuzz:
 	  -DKALDOREX_TESTS=OFF -DKALDOREX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
 	cd build-fuzz && ctest --output-on-failure -j $(JOBS)
+
+# Every benchmark beside its anchor, as one table (needs dialog for one anchor).
+bench: build
+	@command -v dialog >/dev/null || echo "dialog is not installed: apt-get install dialog"
+	./build/kaldorex_bench ./build/kaldorex
 
 clean:
 	rm -rf build build-test build-fuzz

@@ -125,6 +125,10 @@ std::vector<double> EchoTimes(PtyProgram& p, int count) {
       p.Write("\x15");
       p.Drain(20);
     }
+    if (i == 0) {
+      p.Write("\x15");  // each turn starts on an empty line
+      p.Drain(5);
+    }
     const std::size_t from = p.output().size();
     const auto t0 = Clock::now();
     p.Write("a");
@@ -139,10 +143,15 @@ void MeasureEcho(const std::string& program, const std::string& self, const std:
   PtyProgram ours({program}, Environment(home));
   ours.ReadUntil("directory:");
   ours.Drain(50);
-  const std::vector<double> t = EchoTimes(ours, 400);
   PtyProgram raw({self, "--raw-echo"}, Environment(home));
   raw.ReadUntil("ready");
-  const std::vector<double> r = EchoTimes(raw, 400);
+  // Taken in turns, so both see the same load on the machine.
+  std::vector<double> t;
+  std::vector<double> r;
+  for (int round = 0; round < 20; ++round) {
+    for (const double us : EchoTimes(ours, 59)) t.push_back(us);
+    for (const double us : EchoTimes(raw, 59)) r.push_back(us);
+  }
   const double m = Median(t), mr = Median(r), p = Percentile(t, 0.99), pr = Percentile(r, 0.99);
   Add({"echo: key to echo, median", m, mr, "raw echo", "us", "<= 1.2 raw", m <= 1.2 * mr});
   Add({"echo: key to echo, p99", p, pr, "raw echo", "us", "<= 1.2 raw", p <= 1.2 * pr});
@@ -210,7 +219,10 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
     ::waitpid(pid, nullptr, 0);
   }
   PtyProgram p({program}, env, "/");
-  p.ReadUntil("directory:");
+  if (!p.ReadUntil("directory:")) {
+    std::fprintf(stderr, "the program did not start for the launch benchmark\n");
+    return;
+  }
   p.Write("WC30\r");
   p.ReadUntil("WC is on:");
   p.Write("C:\r");
@@ -227,7 +239,8 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
     const std::size_t from = p.output().size();
     const auto t0 = Clock::now();
     p.Write("5\r");
-    if (AwaitStart(fifo, 5000)) ours.push_back(MsSince(t0));
+    if (!AwaitStart(fifo, 5000)) break;
+    ours.push_back(MsSince(t0));
     p.ReadUntil("selection...", from);
   }
   ::close(fifo);
@@ -329,7 +342,12 @@ int main(int argc, char** argv) {
   using namespace kx::bench;
   const std::string self = fs::canonical("/proc/self/exe").string();
   if (argc > 1 && std::strcmp(argv[1], "--raw-echo") == 0) return RawEcho();
-  const std::string program = argc > 1 ? argv[1] : (fs::path(self).parent_path() / "kaldorex").string();
+  const std::string program =
+      fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(self).parent_path() / "kaldorex").string();
+  if (!fs::exists(program)) {
+    std::fprintf(stderr, "no program at %s\n", program.c_str());
+    return 2;
+  }
 
   char pattern[] = "/tmp/kx-bench.XXXXXX";
   const std::string tmp = ::mkdtemp(pattern);

@@ -58,7 +58,10 @@ bool PtyProgram::Pump(int timeout_ms) {
   if (::poll(&p, 1, timeout_ms) <= 0) return false;
   char buffer[16384];
   const ssize_t n = ::read(master_, buffer, sizeof buffer);
-  if (n <= 0) return false;
+  if (n <= 0) {
+    ::usleep(1000);  // the program has ended: nothing more will come
+    return false;
+  }
   const std::size_t before = output_.size();
   output_.append(buffer, static_cast<std::size_t>(n));
   // Answer a cursor position query the way a terminal would.

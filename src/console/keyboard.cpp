@@ -73,6 +73,7 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
 bool Keyboard::Pump(int timeout_ms) {
   const std::size_t before = queue_.size();
   const InputEvent event = keys_.Next(timeout_ms);
+  more_may_wait_ = event.kind != InputEvent::Kind::Bytes || event.bytes.size() >= platform::kReadChunkBytes;
   HandleEvent(event, true);
   return event.kind != InputEvent::Kind::Timeout || queue_.size() != before;
 }
@@ -90,7 +91,12 @@ std::optional<Keystroke> Keyboard::PollOnce() {
   return key;
 }
 
-std::optional<Keystroke> Keyboard::TakeWaiting() { return PollOnce(); }
+std::optional<Keystroke> Keyboard::TakeWaiting() {
+  // A read that did not fill its buffer took everything that had arrived;
+  // asking again would cost a system call for each typed key.
+  if (queue_.empty() && !more_may_wait_ && !decoder_.HasPartial()) return std::nullopt;
+  return PollOnce();
+}
 
 std::optional<Keystroke> Keyboard::WaitForKey() {
   console_.Flush();

@@ -31,7 +31,8 @@ class Keyboard {
   // For the line editor: the next keystroke, waiting for it; nullopt at the
   // end of redirected input.
   std::optional<platform::Keystroke> WaitForKey();
-  // A keystroke that is already waiting, without waiting for one.
+  // A keystroke that already came with the last read, without waiting or
+  // reading again (the batch of typed characters uses it).
   std::optional<platform::Keystroke> TakeWaiting();
   // Puts a keystroke back in front of the queue.
   void PutBack(platform::Keystroke key) { queue_.push_front(key); }
@@ -58,6 +59,9 @@ class Keyboard {
   std::deque<platform::Keystroke> queue_;
   bool end_of_input_ = false;
   bool last_was_cr_ = false;
+  // The last read may have left bytes behind (it filled its buffer), so a
+  // look for waiting keys must ask the source again.
+  bool more_may_wait_ = true;
 };
 
 // The key text of a keystroke: one byte, or 0 and the scan code.

@@ -40,6 +40,9 @@ struct InputEvent {
   int signal_number = 0;  // for Terminate
 };
 
+// The most bytes one read of an input takes; a read of fewer took all there was.
+inline constexpr std::size_t kReadChunkBytes = 4096;
+
 // Bytes from the keyboard's terminal or from redirected standard input.
 // Waiting blocks in poll(): no CPU is used while nothing comes.
 class ByteSource {

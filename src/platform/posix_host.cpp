@@ -37,7 +37,7 @@ class PosixInput : public ByteSource {
         if (const int signal_number = TakeQueuedSignal()) return OnSignal(signal_number);
       }
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-        char buffer[4096];
+        char buffer[kReadChunkBytes];
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
           std::string bytes(buffer, static_cast<std::size_t>(n));

@@ -103,6 +103,35 @@ std::optional<Found> FindIn(const fs::path& dir, std::string_view name) {
   return std::nullopt;
 }
 
+// The directories of PATH, in order, empty ones left out.
+std::vector<fs::path> PathDirectories(const std::vector<std::string>& environment) {
+  std::vector<fs::path> out;
+  const std::string* path = platform::FindEntry(environment, "PATH");
+  std::string_view dirs = path ? std::string_view(*path).substr(5) : std::string_view();
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    if (colon != 0) out.emplace_back(std::string(dirs.substr(0, colon)));
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+  }
+  return out;
+}
+
+// The DOS emulator: KALDOREX_DOSBOX names it (a path, or a name looked up
+// along PATH); without it, dosbox along PATH.
+std::optional<fs::path> FindEmulator(const std::vector<std::string>& environment) {
+  const std::string* named = platform::FindEntry(environment, "KALDOREX_DOSBOX");
+  const std::string program = named && named->size() > 16 ? named->substr(16) : "dosbox";
+  auto runnable = [](const fs::path& p) { return ::access(p.c_str(), X_OK) == 0 && !fs::is_directory(p); };
+  if (program.find('/') != std::string::npos) {
+    if (runnable(program)) return fs::path(program);
+    return std::nullopt;
+  }
+  for (const fs::path& dir : PathDirectories(environment)) {
+    if (runnable(dir / program)) return dir / program;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platform::Launcher& launcher,
@@ -226,14 +255,7 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
     if (names) search.push_back(HostPath(*drives_.RootOf(letter), *names));
   } else {
     search.push_back(CurrentHostDirectory());
-    const std::string* path = platform::FindEntry(environment_, "PATH");
-    std::string_view dirs = path ? std::string_view(*path).substr(5) : std::string_view();
-    while (!dirs.empty()) {
-      const std::size_t colon = dirs.find(':');
-      const std::string_view dir = dirs.substr(0, colon);
-      if (!dir.empty()) search.emplace_back(std::string(dir));
-      dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    }
+    for (const fs::path& dir : PathDirectories(environment_)) search.push_back(dir);
   }
 
   std::optional<Found> found;
@@ -245,7 +267,7 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
     return;
   }
   if (found->kind == FileKind::DosProgram) {
-    Say(session, found->path.filename().string() + " is a DOS program and cannot be run on this host");
+    RunDosProgram(found->path, words.rest, session);
     return;
   }
   session.HandOver();
@@ -257,6 +279,51 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
     Say(session, kBadCommand);
   }
+}
+
+void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, ChildSession& session) {
+  const std::string name = file.filename().string();
+  const std::optional<fs::path> emulator = FindEmulator(environment_);
+  if (!emulator) {
+    Say(session, name + " is a DOS program: no DOS emulator found (install dosbox, or name one in KALDOREX_DOSBOX)");
+    return;
+  }
+  // Each mapped drive at its letter; a program found outside them gets a
+  // free letter for its directory.
+  std::vector<std::string> args;
+  auto mount = [&args](char letter, const fs::path& dir) {
+    args.insert(args.end(), {"-c", std::string("MOUNT ") + letter + " \"" + dir.string() + "\""});
+  };
+  char free_letter = 0;
+  for (char letter = 'A'; letter <= 'Y'; ++letter) {
+    if (const auto root = drives_.RootOf(letter)) {
+      mount(letter, *root);
+    } else {
+      free_letter = letter;
+    }
+  }
+  std::string program;
+  if (const auto location = drives_.Locate(file); location && drives_.RootOf(location->letter)) {
+    std::vector<std::string> dir = location->names;
+    dir.pop_back();
+    program = DosDirectoryText(location->letter, dir);
+    if (!dir.empty()) program += '\\';
+    program += name;
+  } else {
+    mount(free_letter, file.parent_path());
+    program = std::string{free_letter, ':', '\\'} + name;
+  }
+  args.insert(args.end(), {"-c", std::string{drive_, ':'}, "-c", "CD " + DosDirectoryText(drive_, NamesOf(drive_)).substr(2)});
+  // CALL runs a batch file and comes back, so the EXIT after it is reached.
+  const bool batch = UpperCase(file.extension().string()) == ".BAT";
+  std::string command = (batch ? "CALL " : "") + program;
+  if (!arguments.empty()) command += " " + arguments;
+  args.insert(args.end(), {"-c", command, "-c", "EXIT"});
+
+  session.HandOver();
+  const platform::LaunchResult result =
+      launcher_.Run({emulator->string(), args, CurrentHostDirectory().string(), environment_});
+  if (result.outcome != platform::LaunchResult::Outcome::Ran) Say(session, kBadCommand);
 }
 
 void Interpreter::RunShell(ChildSession& session) {

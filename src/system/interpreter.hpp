@@ -44,6 +44,8 @@ class Interpreter {
   void ChangeDrive(char letter, ChildSession& session);
   void ChangeDirectory(std::string_view argument, ChildSession& session);
   void RunProgram(const Words& words, ChildSession& session);
+  // A DOS program runs inside DOSBox, with the drive map mounted.
+  void RunDosProgram(const std::filesystem::path& file, const std::string& arguments, ChildSession& session);
   void RunShell(ChildSession& session);
   void ClearScreen(ChildSession& session);
   std::vector<std::string>& NamesOf(char letter) { return current_[static_cast<std::size_t>(letter - 'A')]; }

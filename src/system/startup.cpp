@@ -1,6 +1,7 @@
 #include "system/startup.hpp"
 
 #include <csignal>
+#include <fstream>
 
 #include "platform/failure.hpp"
 #include "system/error_report.hpp"
@@ -55,6 +56,14 @@ void ShowReturnPrompt(Services& s) {
   s.console.WriteDirect("\r\n");
 }
 
+// A process cannot change its parent shell's directory; a shell function
+// can, when the program leaves its last directory in KALDOREX_CWD_FILE.
+void WriteFinalDirectory(Services& s) {
+  const std::string* entry = platform::FindEntry(s.host.environment->Entries(), "KALDOREX_CWD_FILE");
+  if (!entry || entry->size() <= 18) return;
+  std::ofstream(entry->substr(18)) << s.interpreter.CurrentHostDirectory().string();
+}
+
 ExitPlan OrderlyEnd(Services& s, Ending ending) {
   if (!ending.terminal_gone) {
     try {
@@ -75,6 +84,7 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
     }
   }
   if (s.host.terminal) s.host.terminal->RestoreOperatorMode();
+  WriteFinalDirectory(s);
   return ExitPlan{0, ending.signal_number};
 }
 

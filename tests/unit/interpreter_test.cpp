@@ -155,6 +155,30 @@ TEST_F(Tree, Programs) {
   EXPECT_EQ(launcher.runs[3].program, (root / "c" / "WC30" / "wcfile").string());
 }
 
+TEST_F(Tree, DosProgramsRunInDosboxWithTheDriveMap) {
+  WriteExecutable(root / "bin" / "dosbox", "#!/bin/sh\n");
+  std::ofstream(root / "c" / "WC30" / "RUN.BAT") << "@ECHO OFF\r\n";
+  Interpreter interp = Make(root / "c" / "WC30");
+  Run(interp, {"DOSPROG.EXE -A", "run x y"});
+  ASSERT_EQ(launcher.runs.size(), 2u);
+  const std::string c = (root / "c").string();
+  const std::string d = (root / "d").string();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(launcher.runs[0].program, (root / "bin" / "dosbox").string());
+  EXPECT_EQ(launcher.runs[0].args, (V{"-c", "MOUNT C \"" + c + "\"", "-c", "MOUNT D \"" + d + "\"", "-c", "C:", "-c",
+                                      "CD \\WC30", "-c", "C:\\WC30\\DOSPROG.EXE -A", "-c", "EXIT"}));
+  EXPECT_EQ(launcher.runs[0].directory, (root / "c" / "WC30").string());
+  // A batch file is CALLed, so DOSBox comes back to EXIT.
+  EXPECT_EQ(launcher.runs[1].args.at(9), "CALL C:\\WC30\\RUN.BAT x y");
+
+  environment.push_back("KALDOREX_DOSBOX=/nowhere/dosbox");
+  Interpreter unnamed = Make(root / "c" / "WC30");
+  const std::string said = Run(unnamed, {"DOSPROG.EXE"});
+  EXPECT_NE(said.find("DOSPROG.EXE"), std::string::npos);
+  EXPECT_NE(said.find("KALDOREX_DOSBOX"), std::string::npos);
+  EXPECT_EQ(launcher.runs.size(), 2u);
+}
+
 TEST_F(Tree, ShellForEmptyTextAndCommandCom) {
   Interpreter interp = Make(root / "c" / "WC30");
   Run(interp, {"", "command.com", "COMMAND.COM"});

@@ -157,6 +157,17 @@ void MeasureEcho(const std::string& program, const std::string& self, const std:
   Add({"echo: key to echo, p99", p, pr, "raw echo", "us", "<= 1.2 raw", p <= 1.2 * pr});
 }
 
+// From the key pause, through the title and about screens, to the menu prompt.
+void PassToMenu(PtyProgram& p) {
+  p.Drain(30);
+  p.Write("k");
+  p.ReadUntil("Quillomar");
+  p.Write("k");
+  p.ReadUntil("KALDOREX was made");
+  p.Write("k");
+  p.ReadUntil("selection...");
+}
+
 // Reads the stand-in's byte from the FIFO; the time it came.
 bool AwaitStart(int fifo, int timeout_ms) {
   pollfd pfd{fifo, POLLIN, 0};
@@ -227,13 +238,7 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   p.ReadUntil("WC is on:");
   p.Write("C:\r");
   p.ReadUntil("Key Press");
-  p.Drain(30);
-  p.Write("k");
-  p.ReadUntil("Quillomar");
-  p.Write("k");
-  p.ReadUntil("KALDOREX was made");
-  p.Write("k");
-  p.ReadUntil("selection...");
+  PassToMenu(p);
   for (int i = 0; i < 31; ++i) {
     p.Drain(20);
     const std::size_t from = p.output().size();
@@ -259,12 +264,7 @@ void MeasureIdle(const std::string& program, const std::string& home) {
   double c0 = p.CpuSecondsSoFar();
   std::this_thread::sleep_for(std::chrono::seconds(5));
   const double key_wait = p.CpuSecondsSoFar() - c0;
-  p.Write("k");
-  p.ReadUntil("Quillomar");
-  p.Write("k");
-  p.ReadUntil("KALDOREX was made");
-  p.Write("k");
-  p.ReadUntil("selection...");
+  PassToMenu(p);
   p.Drain(50);
   c0 = p.CpuSecondsSoFar();
   std::this_thread::sleep_for(std::chrono::seconds(5));

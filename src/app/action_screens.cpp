@@ -32,10 +32,7 @@ void ShowNotAvailable(Services& s) {
 void ShowExitScreenAndEnd(Services& s) {
   TextConsole& out = s.console;
   out.ClearScreen();
-  Colour(out, colour::kLightCyan);
-  BlankLines(out, 2);
-  Banner(out, NameBanner());
-  Colour(out, colour::kLightBlue);
+  NameHeading(out);
   Banner(out, IsBanner());
   Colour(out, colour::kBlue);
   Banner(out, SharewareBanner());

@@ -33,4 +33,13 @@ inline void Banner(TextConsole& out, const Lines& lines) {
 
 inline void Colour(TextConsole& out, int foreground) { out.SetColours(foreground, 0); }
 
+// The heading of the title, about and exit screens: the name banner in
+// light cyan below two blank lines, and light blue set for what follows.
+inline void NameHeading(TextConsole& out) {
+  Colour(out, colour::kLightCyan);
+  BlankLines(out, 2);
+  Banner(out, NameBanner());
+  Colour(out, colour::kLightBlue);
+}
+
 }  // namespace kx::app

@@ -19,10 +19,7 @@ void ShowTitleScreen(Services& s) {
   TextConsole& out = s.console;
   out.ClearScreen();
   out.SelectTextMode(0);
-  Colour(out, colour::kLightCyan);
-  BlankLines(out, 2);
-  Banner(out, NameBanner());
-  Colour(out, colour::kLightBlue);
+  NameHeading(out);
   Banner(out, VersionBanner());
   BlankLines(out, 1);
   Colour(out, colour::kLightGreen);
@@ -35,10 +32,7 @@ void ShowTitleScreen(Services& s) {
 void ShowAboutScreen(Services& s) {
   TextConsole& out = s.console;
   out.ClearScreen();
-  Colour(out, colour::kLightCyan);
-  BlankLines(out, 2);
-  Banner(out, NameBanner());
-  Colour(out, colour::kLightBlue);
+  NameHeading(out);
   Banner(out, AboutText());
   PressAnyKey(s);
 }

@@ -207,16 +207,21 @@ void Interpreter::ChangeDrive(char letter, ChildSession& session) {
   drive_ = letter;
 }
 
-void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& session) {
-  char letter = drive_;
-  if (argument.size() >= 2 && argument[1] == ':') {
-    letter = Upper(argument[0]);
-    argument.remove_prefix(2);
-    if (!drives_.RootOf(letter)) {
-      Say(session, kInvalidDrive);
-      return;
-    }
+std::optional<char> Interpreter::TakeDrive(std::string_view& path, ChildSession& session) {
+  if (path.size() < 2 || path[1] != ':') return drive_;
+  const char letter = Upper(path[0]);
+  path.remove_prefix(2);
+  if (!drives_.RootOf(letter)) {
+    Say(session, kInvalidDrive);
+    return std::nullopt;
   }
+  return letter;
+}
+
+void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& session) {
+  const std::optional<char> letter_or_none = TakeDrive(argument, session);
+  if (!letter_or_none) return;
+  const char letter = *letter_or_none;
   if (argument.empty()) {
     Say(session, DosDirectoryText(letter, NamesOf(letter)));
     return;
@@ -236,15 +241,9 @@ void Interpreter::ClearScreen(ChildSession& session) {
 
 void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   std::string_view spec = words.first;
-  char letter = drive_;
-  if (spec.size() >= 2 && spec[1] == ':') {
-    letter = Upper(spec[0]);
-    spec.remove_prefix(2);
-    if (!drives_.RootOf(letter)) {
-      Say(session, kInvalidDrive);
-      return;
-    }
-  }
+  const std::optional<char> letter_or_none = TakeDrive(spec, session);
+  if (!letter_or_none) return;
+  const char letter = *letter_or_none;
   std::vector<fs::path> search;
   std::string_view name = spec;
   const std::size_t last_separator = spec.find_last_of("\\/");

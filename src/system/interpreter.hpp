@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ class Interpreter {
   };
 
   void Say(ChildSession& session, std::string_view text);
+  // Takes an "X:" prefix off `path`: its drive, the current one without a
+  // prefix, or nullopt (after the message) for a letter that is no drive.
+  std::optional<char> TakeDrive(std::string_view& path, ChildSession& session);
   void ChangeDrive(char letter, ChildSession& session);
   void ChangeDirectory(std::string_view argument, ChildSession& session);
   void RunProgram(const Words& words, ChildSession& session);

@@ -55,11 +55,7 @@ TEST(Dosbox, TheMenuRunsDosUtilitiesInTheHomeDirectory) {
   EXPECT_EQ(tree.TakeResult(pty), "C:\\WC30\r\n -A\r\n");
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   pty.Settle();
-  pty.Type("0\r");
-  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT"));
-  pty.Settle();
-  pty.Type("k");
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  ExitFromMenu(pty);
   // Left for the calling shell: the directory the program ended in.
   EXPECT_EQ(ReadFile(tree.cwd_file), tree.wc30);
 }

@@ -37,6 +37,19 @@ inline void AnswerReturnPrompt(PtySession& pty) {
   pty.Type("x");
 }
 
+inline bool ExitedWith(std::optional<int> status, int code);
+
+// Selection 0 at the menu prompt, then a key at the exit screen: the
+// program must end with status 0 and the terminal as it was.
+inline void ExitFromMenu(PtySession& pty) {
+  pty.Type("0\r");
+  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT")) << pty.ScreenText();
+  pty.Settle();
+  pty.Type("k");
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
 inline bool ExitedWith(std::optional<int> status, int code) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }

@@ -70,12 +70,7 @@ TEST(Launch, EverySelectionStartsItsUtilityInTheHomeDirectory) {
     ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
     pty.Settle(50);
   }
-  pty.Type("0\r");
-  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT"));
-  pty.Settle();
-  pty.Type("k");
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
-  EXPECT_TRUE(pty.TermiosUnchanged());
+  ExitFromMenu(pty);
 }
 
 TEST(Launch, DropToDosKeepsTheShellsDirectoryForTheNextDrop) {
@@ -106,12 +101,7 @@ TEST(Launch, DropToDosKeepsTheShellsDirectoryForTheNextDrop) {
   ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << pty.ScreenText();
   EXPECT_EQ(ReadFile(where), bbs.drive + "/WC30/SUB\n");
   pty.Settle(50);
-  pty.Type("0\r");
-  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT"));
-  pty.Settle();
-  pty.Type("k");
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
-  EXPECT_TRUE(pty.TermiosUnchanged());
+  ExitFromMenu(pty);
 }
 
 TEST(Launch, AMissingUtilityIsTheInterpretersMessageAndTheMenuComesBack) {

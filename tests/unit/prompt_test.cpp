@@ -171,6 +171,21 @@ TEST_F(Prompt, SigintIsCtrlBreakAtAPromptButIgnoredByTheKeyWait) {
   EXPECT_THROW(prompts.EditAnswer(), platform::BreakRequested);
 }
 
+TEST_F(Prompt, AResizeRepaintsEverythingFromAnErasedTerminal) {
+  out.PrintItem("kept", Ending::None);
+  out.Flush();
+  terminal.written.clear();
+  terminal.size = {100, 30};
+  keys_in.Event(platform::InputEvent::Kind::Resize);
+  keys_in.Bytes("k");
+  keyboard.KeyWait();
+  const std::string& w = terminal.written;
+  const std::size_t erase = w.find("\x1b[2J");
+  ASSERT_NE(erase, std::string::npos);
+  EXPECT_NE(w.find("kept", erase), std::string::npos);
+  EXPECT_EQ(RowText(screen(), 1), "kept");
+}
+
 TEST_F(Prompt, KeyPollAndKeyWait) {
   EXPECT_EQ(keyboard.KeyPoll(), "");
   keys_in.Bytes(keys::kF1);

@@ -1,9 +1,9 @@
 #include "system/interpreter.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "system/dos_path.hpp"
 #include "system/shell.hpp"
@@ -56,10 +56,13 @@ enum class FileKind { HostExecutable, DosProgram, Other };
 FileKind Classify(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return FileKind::Other;
-  char header[4] = {};
-  std::ifstream in(file, std::ios::binary);
-  in.read(header, sizeof header);
-  const std::string_view start(header, static_cast<std::size_t>(in.gcount()));
+  char header[2] = {};
+  std::string_view start;
+  if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    const ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (n > 0) start = std::string_view(header, static_cast<std::size_t>(n));
+  }
   const bool executable = ::access(file.c_str(), X_OK) == 0;
   if (start.substr(0, 2) == "MZ" || start.substr(0, 2) == "ZM") return FileKind::DosProgram;
   if (executable) return FileKind::HostExecutable;

@@ -199,9 +199,13 @@ void TextConsole::AdoptConsolePosition(int row, int col) {
 
 void TextConsole::HandOver() {
   ShowCursor(CursorShape::Normal);
-  Flush();
+  const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
-  terminal_->Write("\x1b[0m");
+  // The last frame and the colour reset in one write.
+  std::string out;
+  renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
+  out += "\x1b[0m";
+  terminal_->Write(out);
   renderer_.Forget();
 }
 

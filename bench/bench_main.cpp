@@ -211,13 +211,6 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   env.push_back("KX_BENCH_FIFO=" + fifo_path);
   // Every start begins from idle, as the program's does (it waits for the key).
   auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-  for (int i = 0; i < 31; ++i) {
-    idle();
-    const auto t0 = Clock::now();
-    const pid_t pid = Spawn({wc30 + "/WCFILE"}, wc30, env);
-    if (AwaitStart(fifo, 5000)) bare.push_back(MsSince(t0));
-    ::waitpid(pid, nullptr, 0);
-  }
   for (int i = 0; i < 15; ++i) {
     idle();
     const auto t0 = Clock::now();
@@ -239,10 +232,16 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   p.Write("C:\r");
   p.ReadUntil("Key Press");
   PassToMenu(p);
-  for (int i = 0; i < 31; ++i) {
+  // The program's launch and the bare spawn in turns, so both see the same load.
+  for (int i = 0; i < 41; ++i) {
+    idle();
+    auto t0 = Clock::now();
+    const pid_t pid = Spawn({wc30 + "/WCFILE"}, wc30, env);
+    if (AwaitStart(fifo, 5000)) bare.push_back(MsSince(t0));
+    ::waitpid(pid, nullptr, 0);
     p.Drain(20);
     const std::size_t from = p.output().size();
-    const auto t0 = Clock::now();
+    t0 = Clock::now();
     p.Write("5\r");
     if (!AwaitStart(fifo, 5000)) break;
     ours.push_back(MsSince(t0));
@@ -250,8 +249,8 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   }
   ::close(fifo);
   const double o = Median(ours), b = Median(bare), n = Median(naive);
-  Add({"launch: Enter to utility start (median of 31)", o, b, "one posix_spawn", "ms", "<= 1.3 spawn", o <= 1.3 * b});
-  Add({"launch: Enter to utility start (median of 31)", o, n, "4 x sh -c", "ms", "-", true});
+  Add({"launch: Enter to utility start (median of 41)", o, b, "one posix_spawn", "ms", "<= 1.3 spawn", o <= 1.3 * b});
+  Add({"launch: Enter to utility start (median of 41)", o, n, "4 x sh -c", "ms", "-", true});
 }
 
 // 6: CPU while waiting, and the end after a hang-up.

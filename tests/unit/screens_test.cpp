@@ -59,7 +59,7 @@ TEST_F(Screens, MainMenu) {
   rig.Type("5\r");
   EXPECT_EQ(ShowMainMenu(s()), 5.0f);
   test::ExpectScreenMatchesFixture(screen(), "main_menu");
-  // The rows the specification's colours name, checked beside the fixture.
+  // The colours each part of the menu is drawn in, checked beside the fixture.
   const auto& g = screen().grid();
   EXPECT_EQ(RowText(screen(), 4), "                         Current Date: 03-05-2001");
   EXPECT_EQ(g.at(4, 30).attr, 0x0B);

@@ -1,6 +1,8 @@
 // The benchmarks, side by side with their anchors, printed as one table.
 //   kaldorex_bench            runs everything (needs build/kaldorex and dialog)
 //   kaldorex_bench --raw-echo the anchor of the key echo: a raw-mode echo
+//   kaldorex_bench --spawn-on-enter UTILITY  the least a launch can cost:
+//                             Enter read from the terminal, then one spawn
 // The launch benchmark starts kaldorex_bench_utility as WCFILE.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -232,8 +234,17 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   p.Write("C:\r");
   p.ReadUntil("Key Press");
   PassToMenu(p);
-  // The program's launch and the bare spawn in turns, so both see the same load.
+  PtyProgram least({self, "--spawn-on-enter", wc30 + "/WCFILE"}, env, wc30);
+  least.ReadUntil("ready");
+  std::vector<double> minimal;
+  // The program's launch and the anchors in turns, so all see the same load.
   for (int i = 0; i < 41; ++i) {
+    idle();
+    const std::size_t mark = least.output().size();
+    const auto tm = Clock::now();
+    least.Write("\r");
+    if (AwaitStart(fifo, 5000)) minimal.push_back(MsSince(tm));
+    least.ReadUntil("selection...", mark);
     idle();
     auto t0 = Clock::now();
     const pid_t pid = Spawn({wc30 + "/WCFILE"}, wc30, env);
@@ -251,6 +262,8 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   const double o = Median(ours), b = Median(bare), n = Median(naive);
   Add({"launch: Enter to utility start (median of 41)", o, b, "one posix_spawn", "ms", "<= 1.3 spawn", o <= 1.3 * b});
   Add({"launch: Enter to utility start (median of 41)", o, n, "4 x sh -c", "ms", "-", true});
+  const double least_ms = Median(minimal);
+  Add({"launch: Enter to utility start (median of 41)", o, least_ms, "spawn on Enter", "ms", "-", true});
 }
 
 // 6: CPU while waiting, and the end after a hang-up.
@@ -320,6 +333,27 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
   std::map<std::string, double> times;
 };
 
+// The least any program can do for a launch: wait for Enter in raw mode on
+// the terminal, then posix_spawn the utility and wait for it.
+int SpawnOnEnter(const char* utility) {
+  termios t{};
+  ::tcgetattr(0, &t);
+  cfmakeraw(&t);
+  ::tcsetattr(0, TCSANOW, &t);
+  const ssize_t ignored = ::write(1, "ready", 5);
+  (void)ignored;
+  char c;
+  while (::read(0, &c, 1) == 1) {
+    if (c != '\r') continue;
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>(utility), nullptr};
+    ::posix_spawn(&pid, utility, nullptr, nullptr, argv, environ);
+    ::waitpid(pid, nullptr, 0);
+    if (::write(1, "selection...", 12) != 12) break;
+  }
+  return 0;
+}
+
 int RawEcho() {
   termios t{};
   ::tcgetattr(0, &t);
@@ -341,6 +375,7 @@ int main(int argc, char** argv) {
   using namespace kx::bench;
   const std::string self = fs::canonical("/proc/self/exe").string();
   if (argc > 1 && std::strcmp(argv[1], "--raw-echo") == 0) return RawEcho();
+  if (argc > 2 && std::strcmp(argv[1], "--spawn-on-enter") == 0) return SpawnOnEnter(argv[2]);
   const std::string program =
       fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(self).parent_path() / "kaldorex").string();
   if (!fs::exists(program)) {

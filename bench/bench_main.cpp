@@ -96,27 +96,29 @@ void MeasureStart(const std::string& program, const std::string& home) {
                            "Exit KALDOREX!"}) {
     dialog.emplace_back(item);
   }
+  // One start: time to the marker, then the peak RSS once it is ended.
   auto run = [&](const std::vector<std::string>& argv, std::string_view marker, std::vector<double>& times,
                  std::vector<double>& rss) {
-    for (int i = 0; i < 15; ++i) {
-      PtyProgram p(argv, Environment(home));
-      if (!p.ReadUntil(marker)) return false;
-      times.push_back(MsSince(p.started()));
-      p.Kill(SIGTERM);
-      long kb = 0;
-      if (!p.Wait(5000, nullptr, &kb)) return false;
-      rss.push_back(static_cast<double>(kb) / 1024.0);
-    }
+    PtyProgram p(argv, Environment(home));
+    if (!p.ReadUntil(marker)) return false;
+    times.push_back(MsSince(p.started()));
+    p.Kill(SIGTERM);
+    long kb = 0;
+    if (!p.Wait(5000, nullptr, &kb)) return false;
+    rss.push_back(static_cast<double>(kb) / 1024.0);
     return true;
   };
   std::vector<double> ours_ms, ours_mb, dialog_ms, dialog_mb;
-  const bool ours_ok = run({program}, "directory:", ours_ms, ours_mb);
-  const bool dialog_ok = fs::exists(dialog[0]) && run(dialog, "Exit KALDOREX!", dialog_ms, dialog_mb);
-  if (!ours_ok) std::fprintf(stderr, "the program did not paint its first screen\n");
-  if (!dialog_ok) std::fprintf(stderr, "dialog did not run (apt-get install dialog)\n");
+  const bool have_dialog = fs::exists(dialog[0]);
+  if (!have_dialog) std::fprintf(stderr, "dialog is not installed (apt-get install dialog)\n");
+  // In turns, so both see the same load.
+  for (int i = 0; i < 21; ++i) {
+    if (!run({program}, "directory:", ours_ms, ours_mb)) std::fprintf(stderr, "the program did not paint its first screen\n");
+    if (have_dialog && !run(dialog, "Exit KALDOREX!", dialog_ms, dialog_mb)) std::fprintf(stderr, "dialog did not paint\n");
+  }
   const double t = Median(ours_ms), td = Median(dialog_ms), m = Median(ours_mb), md = Median(dialog_mb);
-  Add({"start: exec to first screen (median of 15)", t, td, "dialog --menu", "ms", "<= 0.5 dialog", t <= 0.5 * td});
-  Add({"start: peak RSS (median of 15)", m, md, "dialog --menu", "MB", "<= dialog", m <= md});
+  Add({"start: exec to first screen (median of 21)", t, td, "dialog --menu", "ms", "<= 0.5 dialog", t <= 0.5 * td});
+  Add({"start: peak RSS (median of 21)", m, md, "dialog --menu", "MB", "<= dialog", m <= md});
 }
 
 // Types 'a' and times its echo; every 60 characters the line is erased.

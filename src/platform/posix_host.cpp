@@ -1,14 +1,14 @@
 #include "platform/posix_host.hpp"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
+#include <cctype>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 
@@ -122,10 +122,22 @@ class PosixEnvironment : public Environment {
   std::string cwd_ = "/";
 };
 
+// The character set of the locale the environment names, read the way
+// setlocale picks it (LC_ALL, then LC_CTYPE, then LANG) without loading the
+// locale itself, which would cost the start a good part of its time.
 bool LocaleIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = ::nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) {
+      name = value;
+      break;
+    }
+  }
+  if (!name) return false;  // the C locale
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ int OpenProcessDescriptor(pid_t pid) {
 // Waits for the child without using CPU. A SIGTERM or SIGHUP for the
 // program is passed on to the child, then SIGHUP and SIGKILL follow if it
 // does not end, so the program can end without leaving it behind. Other
-// signals stay queued for after the child.
+// signals, but for the stop keys meant for the child, stay queued for after it.
 int WaitForChild(pid_t pid) {
   SetRunningChild(pid);
   const int process_fd = OpenProcessDescriptor(pid);
@@ -86,7 +86,9 @@ int WaitForChild(pid_t pid) {
     const int ready = ::poll(fds, process_fd >= 0 ? 2 : 1, timeout_ms);
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       const int signal_number = TakeQueuedSignal();
-      if (signal_number != 0) later.push_back(signal_number);
+      // A Ctrl+Z typed while the child has the terminal was the child's; it
+      // must not stop the program once the child is done.
+      if (signal_number != 0 && signal_number != SIGTSTP && signal_number != SIGCONT) later.push_back(signal_number);
       if ((signal_number == SIGTERM || signal_number == SIGHUP) && ending_signal == 0) {
         ending_signal = signal_number;
         ::kill(pid, signal_number);

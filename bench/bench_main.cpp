@@ -335,15 +335,20 @@ class CollectingReporter : public benchmark::BenchmarkReporter {
   std::map<std::string, double> times;
 };
 
-// The least any program can do for a launch: wait for Enter in raw mode on
-// the terminal, then posix_spawn the utility and wait for it.
-int SpawnOnEnter(const char* utility) {
+// The anchor programs' start: raw mode on their terminal, then "ready".
+void EnterRawAndSayReady() {
   termios t{};
   ::tcgetattr(0, &t);
   cfmakeraw(&t);
   ::tcsetattr(0, TCSANOW, &t);
   const ssize_t ignored = ::write(1, "ready", 5);
   (void)ignored;
+}
+
+// The least any program can do for a launch: wait for Enter in raw mode on
+// the terminal, then posix_spawn the utility and wait for it.
+int SpawnOnEnter(const char* utility) {
+  EnterRawAndSayReady();
   char c;
   while (::read(0, &c, 1) == 1) {
     if (c != '\r') continue;
@@ -357,12 +362,7 @@ int SpawnOnEnter(const char* utility) {
 }
 
 int RawEcho() {
-  termios t{};
-  ::tcgetattr(0, &t);
-  cfmakeraw(&t);
-  ::tcsetattr(0, TCSANOW, &t);
-  const ssize_t ignored = ::write(1, "ready", 5);
-  (void)ignored;
+  EnterRawAndSayReady();
   char c;
   while (::read(0, &c, 1) == 1) {
     if (::write(1, &c, 1) != 1) break;

@@ -13,21 +13,31 @@ inline std::vector<std::string> BaseEnvironment(const std::string& home) {
           "ASAN_OPTIONS=detect_leaks=0"};
 }
 
-// Answers both set-up questions and passes the pause, title and about screens.
-inline void GoToMenu(PtySession& pty, std::string_view home = "WC30", std::string_view drive = "C:") {
+// Answers both set-up questions, up to the key pause.
+inline void AnswerSetup(PtySession& pty, std::string_view home = "WC30", std::string_view drive = "C:") {
   ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();
   pty.Type(std::string(home) + "\r");
   ASSERT_TRUE(pty.WaitForText("Please enter the drive letter WC is on:")) << pty.ScreenText();
   pty.Type(std::string(drive) + "\r");
   ASSERT_TRUE(pty.WaitForText("Key Press")) << pty.ScreenText();
   pty.Settle(50);
-  EXPECT_FALSE(pty.CursorVisible()) << "the cursor is hidden outside the line editor";
+}
+
+// From the key pause through the title and about screens to the menu prompt.
+inline void PassToMenu(PtySession& pty) {
   pty.Type("k");
   ASSERT_TRUE(pty.WaitForText("Written and programmed by: Quillomar")) << pty.ScreenText();
   pty.Type("k");
   ASSERT_TRUE(pty.WaitForText("KALDOREX was made for the use")) << pty.ScreenText();
   pty.Type("k");
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+}
+
+// Answers both set-up questions and passes the pause, title and about screens.
+inline void GoToMenu(PtySession& pty, std::string_view home = "WC30", std::string_view drive = "C:") {
+  AnswerSetup(pty, home, drive);
+  EXPECT_FALSE(pty.CursorVisible()) << "the cursor is hidden outside the line editor";
+  PassToMenu(pty);
 }
 
 // The return prompt discards keys typed during its pause: wait it out first.
@@ -38,6 +48,14 @@ inline void AnswerReturnPrompt(PtySession& pty) {
 }
 
 inline bool ExitedWith(std::optional<int> status, int code);
+
+// Answers the return prompt: the program must end with status 0 and the
+// terminal as it was.
+inline void EndAtReturnPrompt(PtySession& pty) {
+  AnswerReturnPrompt(pty);
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
 
 // Selection 0 at the menu prompt, then a key at the exit screen: the
 // program must end with status 0 and the terminal as it was.

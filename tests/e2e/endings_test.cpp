@@ -24,9 +24,7 @@ TEST(Start, ClearsTheScreenHidesTheCursorAndPutsTheTerminalBack) {
   EXPECT_NE(pty.ScreenText().find("Please enter your WC HOME directory: *Break*"), std::string::npos);
   pty.Settle();
   EXPECT_FALSE(pty.CursorVisible());
-  AnswerReturnPrompt(pty);
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
-  EXPECT_TRUE(pty.TermiosUnchanged());
+  EndAtReturnPrompt(pty);
   EXPECT_TRUE(pty.CursorVisible());
 }
 
@@ -77,9 +75,7 @@ TEST(Endings, SigintAtAPromptIsCtrlBreak) {
   pty.Settle();
   pty.Signal(SIGINT);
   ASSERT_TRUE(pty.WaitForText("abc*Break*")) << pty.ScreenText();
-  AnswerReturnPrompt(pty);
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
-  EXPECT_TRUE(pty.TermiosUnchanged());
+  EndAtReturnPrompt(pty);
 }
 
 }  // namespace

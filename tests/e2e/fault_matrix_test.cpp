@@ -157,19 +157,13 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     if (cell.ending == Ending::EndOfInput) {
       // The redirected answers carry it to the state, where they run out.
     } else {
-      ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();
-      if (cell.state != State::SetupPrompt) {
-        pty.Type("WC30\rC:\r");
-        ASSERT_TRUE(pty.WaitForText("Key Press")) << pty.ScreenText();
+      if (cell.state == State::SetupPrompt) {
+        ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();
+      } else {
+        AnswerSetup(pty);
       }
       if (cell.state == State::MenuPrompt || cell.state == State::UtilityRunning || cell.state == State::InsideShell) {
-        pty.Settle(30);
-        pty.Type("k");
-        ASSERT_TRUE(pty.WaitForText("Written and programmed by")) << pty.ScreenText();
-        pty.Type("k");
-        ASSERT_TRUE(pty.WaitForText("KALDOREX was made")) << pty.ScreenText();
-        pty.Type("k");
-        ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+        PassToMenu(pty);
       }
       if (cell.state == State::UtilityRunning) {
         pty.Type("5\r");

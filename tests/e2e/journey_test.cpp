@@ -31,9 +31,7 @@ TEST(Journey, FromTheQuestionsToTheMenuWithItsColours) {
 
   pty.Type(key::kCtrlC);
   ASSERT_TRUE(pty.WaitForText("*Break*")) << pty.ScreenText();
-  AnswerReturnPrompt(pty);
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
-  EXPECT_TRUE(pty.TermiosUnchanged());
+  EndAtReturnPrompt(pty);
 }
 
 TEST(Journey, TheNotAvailableScreenBlinksAndTheExitScreenEnds) {

@@ -131,9 +131,7 @@ TEST(Launch, ComspecNamingNoFileEndsWithTheErrorReport) {
   GoToMenu(pty);
   pty.Type("2\r");
   ASSERT_TRUE(pty.WaitForText("Illegal function call in module KALDOREX at address ")) << pty.ScreenText();
-  AnswerReturnPrompt(pty);
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
-  EXPECT_TRUE(pty.TermiosUnchanged());
+  EndAtReturnPrompt(pty);
 }
 
 }  // namespace

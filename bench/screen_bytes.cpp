@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "app/screens.hpp"
-#include "bench/bench_host.hpp"
 #include "platform/cp437.hpp"
 #include "platform/failure.hpp"
 #include "platform/renderer.hpp"
+#include "support/fake_host.hpp"
 
 namespace kx::bench {
 
@@ -17,8 +17,9 @@ namespace {
 // it waits for a key (the keys run out) or hands the terminal to a child.
 ScreenSample Draw(const std::string& name, const std::function<void(system::Services&)>& draw,
                   std::vector<std::string> keys = {}) {
-  BenchHost h;
-  system::Services s(h.host);
+  test::Rig h;
+  h.environment.entries = {"COMSPEC=/bench/COMMAND.COM"};
+  system::Services& s = h.Services();
   s.console.TakeOver({80, 25}, std::pair{1, 1});
   for (std::string& k : keys) h.keys.Bytes(std::move(k));
   // The screen starts with the last scripted answer; what came before is another screen.
@@ -30,9 +31,10 @@ ScreenSample Draw(const std::string& name, const std::function<void(system::Serv
   };
   std::size_t end = std::string::npos;
   std::optional<console::Screen> at_launch;
-  h.launcher.on_run = [&] {
+  h.launcher.on_run = [&](const platform::LaunchRequest&) {
     end = h.terminal.written.size();
     at_launch = s.console.screen();  // the screen as the child finds it
+    return platform::LaunchResult{};
   };
   try {
     draw(s);
@@ -107,8 +109,8 @@ std::size_t LowerBoundBytes(const console::Screen& screen) {
 }
 
 PromptBytes MeasurePromptBytes() {
-  BenchHost h;
-  system::Services s(h.host);
+  test::Rig h;
+  system::Services& s = h.Services();
   s.console.TakeOver({80, 25}, std::pair{1, 1});
   const std::vector<std::string> script = {"5", "\x08", std::string(255, 'p'), "\x15", "5x\r"};
   for (const std::string& k : script) {

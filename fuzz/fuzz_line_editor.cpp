@@ -3,17 +3,22 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "console/keyboard.hpp"
 #include "console/line_prompt.hpp"
-#include "fuzz/fuzz_host.hpp"
+#include "support/fake_host.hpp"
 #include "platform/failure.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kx;
   if (size == 0) return 0;
-  fuzz::StillClock clock;
-  fuzz::ScriptedInput keys(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  test::FixedClock clock;
+  // The bytes arrive in reads of 1 to 5, as the first byte chooses.
+  test::FakeInput keys;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t step = 1 + data[0] % 5;
+  for (std::size_t i = 0; i < bytes.size(); i += step) keys.Bytes(std::string(bytes.substr(i, step)));
   console::TextConsole out(nullptr, nullptr, false, clock);
   out.TakeOver({80, 25}, std::pair{1 + data[0] % 25, 1 + data[0] % 80});
   console::Keyboard keyboard(out, keys, true, nullptr);

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "console/text_output.hpp"
-#include "fuzz/fuzz_host.hpp"
+#include "support/fake_host.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kx;
-  fuzz::StillClock clock;
+  test::FixedClock clock;
   console::TextConsole out(nullptr, nullptr, false, clock);
   out.TakeOver({80, 25}, std::pair{1, 1});
   out.ClearScreen();

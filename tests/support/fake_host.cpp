@@ -10,6 +10,7 @@ platform::InputEvent FakeInput::Next(int timeout_ms) {
   }
   platform::InputEvent e = events_.front();
   events_.pop_front();
+  if (on_take) on_take(e);
   return e;
 }
 

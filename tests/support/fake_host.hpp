@@ -1,5 +1,5 @@
 // Small hand-written fakes of the host, and a rig that builds the real
-// services over them.
+// services over them. The tests, the fuzz targets and the benchmarks share them.
 #pragma once
 
 #include <deque>
@@ -21,7 +21,12 @@ class FakeInput : public platform::ByteSource {
   void Bytes(std::string bytes) { events_.push_back({platform::InputEvent::Kind::Bytes, std::move(bytes), 0}); }
   void Event(platform::InputEvent::Kind kind, int signal_number = 0) { events_.push_back({kind, {}, signal_number}); }
   void Front(std::string bytes) { events_.push_front({platform::InputEvent::Kind::Bytes, std::move(bytes), 0}); }
+  // Nothing more is waiting here: the keys before and after are typed apart.
+  void Pause() { Event(platform::InputEvent::Kind::Timeout); }
   bool empty() const { return events_.empty(); }
+
+  // Called with each scripted event as the program takes it.
+  std::function<void(const platform::InputEvent&)> on_take;
 
  private:
   std::deque<platform::InputEvent> events_;

@@ -32,7 +32,6 @@ class PtyProgram {
 
   const std::string& output() const { return output_; }
   Clock::time_point started() const { return started_; }
-  pid_t pid() const { return pid_; }
 
  private:
   bool Pump(int timeout_ms);

@@ -51,6 +51,12 @@ std::vector<std::string> SplitArguments(std::string_view rest) {
   return args;
 }
 
+// A file this user may execute (directories are searchable, not runnable).
+bool IsRunnable(const fs::path& file) {
+  std::error_code ec;
+  return ::access(file.c_str(), X_OK) == 0 && !fs::is_directory(file, ec);
+}
+
 enum class FileKind { HostExecutable, DosProgram, Other };
 
 FileKind Classify(const fs::path& file) {
@@ -63,7 +69,7 @@ FileKind Classify(const fs::path& file) {
     ::close(fd);
     if (n > 0) start = std::string_view(header, static_cast<std::size_t>(n));
   }
-  const bool executable = ::access(file.c_str(), X_OK) == 0;
+  const bool executable = IsRunnable(file);
   if (start.substr(0, 2) == "MZ" || start.substr(0, 2) == "ZM") return FileKind::DosProgram;
   if (executable) return FileKind::HostExecutable;
   const std::string ext = UpperCase(file.extension().string());
@@ -124,13 +130,12 @@ std::vector<fs::path> PathDirectories(const std::vector<std::string>& environmen
 std::optional<fs::path> FindEmulator(const std::vector<std::string>& environment) {
   const std::string* named = platform::FindEntry(environment, "KALDOREX_DOSBOX");
   const std::string program = named && named->size() > 16 ? named->substr(16) : "dosbox";
-  auto runnable = [](const fs::path& p) { return ::access(p.c_str(), X_OK) == 0 && !fs::is_directory(p); };
   if (program.find('/') != std::string::npos) {
-    if (runnable(program)) return fs::path(program);
+    if (IsRunnable(program)) return fs::path(program);
     return std::nullopt;
   }
   for (const fs::path& dir : PathDirectories(environment)) {
-    if (runnable(dir / program)) return dir / program;
+    if (IsRunnable(dir / program)) return dir / program;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include "e2e/pty_harness.hpp"
+#include "support/fake_host.hpp"
 
 namespace kx::e2e {
 

@@ -19,7 +19,7 @@ TEST(Start, ClearsTheScreenHidesTheCursorAndPutsTheTerminalBack) {
   EXPECT_EQ(pty.Cell(6, 1).fg, AnsiIndexOfPc(5));  // magenta
   EXPECT_TRUE(pty.CursorVisible());                // shown while the answer is typed
   EXPECT_EQ(pty.Cursor(), std::pair(8, 38));
-  pty.Type(key::kCtrlC);
+  pty.Type(test::keys::kCtrlC);
   ASSERT_TRUE(pty.WaitForText("Hit any key to return to system")) << pty.ScreenText();
   EXPECT_NE(pty.ScreenText().find("Please enter your WC HOME directory: *Break*"), std::string::npos);
   pty.Settle();

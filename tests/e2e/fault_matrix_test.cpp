@@ -181,7 +181,7 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     // The event.
     const auto event = std::chrono::steady_clock::now();
     switch (cell.ending) {
-      case Ending::Break: pty.Type(key::kCtrlC); break;
+      case Ending::Break: pty.Type(test::keys::kCtrlC); break;
       case Ending::Sigterm: pty.Signal(SIGTERM); break;
       case Ending::Sighup: pty.Signal(SIGHUP); break;
       case Ending::Sigint: pty.Signal(SIGINT); break;

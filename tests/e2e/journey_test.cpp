@@ -29,7 +29,7 @@ TEST(Journey, FromTheQuestionsToTheMenuWithItsColours) {
   EXPECT_EQ(pty.Row(22), "                        Enter your selection...?");
   EXPECT_EQ(pty.Cell(22, 25).fg, AnsiIndexOfPc(3));
 
-  pty.Type(key::kCtrlC);
+  pty.Type(test::keys::kCtrlC);
   ASSERT_TRUE(pty.WaitForText("*Break*")) << pty.ScreenText();
   EndAtReturnPrompt(pty);
 }

@@ -25,13 +25,6 @@ struct CellView {
 // The ANSI palette index a PC colour number is shown with.
 int AnsiIndexOfPc(int pc_colour);
 
-// Key sequences as an xterm sends them.
-namespace key {
-inline constexpr std::string_view kEnter = "\r";
-inline constexpr std::string_view kCtrlC = "\x03";
-inline constexpr std::string_view kF1 = "\x1bOP";
-}  // namespace key
-
 class PtySession {
  public:
   PtySession(int cols = 80, int rows = 25);
@@ -67,7 +60,6 @@ class PtySession {
   const std::string& output() const { return output_; }
   // CPU time the program used, known once it has ended.
   double cpu_seconds() const { return cpu_seconds_; }
-  pid_t pid() const { return pid_; }
 
  private:
   // Reads what the program wrote, for up to timeout_ms; false on nothing.

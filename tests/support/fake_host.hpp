@@ -122,8 +122,6 @@ inline constexpr const char* kCtrlLeft = "\x1b[1;5D";
 inline constexpr const char* kCtrlRight = "\x1b[1;5C";
 inline constexpr const char* kCtrlEnd = "\x1b[1;5F";
 inline constexpr const char* kF1 = "\x1bOP";
-inline constexpr const char* kBackspace = "\x7f";
-inline constexpr const char* kTab = "\t";
 inline constexpr const char* kCtrlC = "\x03";
 inline constexpr const char* kCtrlT = "\x14";
 }  // namespace keys

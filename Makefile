@@ -1,15 +1,20 @@
 # Two builds side by side: build/ for the program, build-test/ with the
-# sanitizers for the tests. Ninja is used when it is there.
+# sanitizers for the tests. Ninja is used when it is there. Each step first
+# installs the Debian packages it needs (scripts/packages).
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 # How long each fuzz target runs: within `make test`, and for `make fuzz`.
 FUZZ_SECONDS ?= 30
+# Where `make install` puts the program; DESTDIR is put in front of it.
+PREFIX ?= /usr/local
 
-.PHONY: run build test unit fuzz bench clean
+.PHONY: run build test unit fuzz bench deb install uninstall clean
 
 build:
-	cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKALDOREX_TESTS=OFF -DKALDOREX_WERROR=$(WERROR)
+	@scripts/need-packages build
+	cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKALDOREX_TESTS=OFF -DKALDOREX_WERROR=$(WERROR) \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -18,21 +23,41 @@ run: build
 test: unit fuzz
 
 unit:
+	@scripts/need-packages test
 	cmake -S . -B build-test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_SANITIZE=ON -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets, built with clang, each run for FUZZ_SECONDS.
 fuzz:
+	@scripts/need-packages test
 	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDOREX_FUZZ=ON \
 	  -DKALDOREX_TESTS=OFF -DKALDOREX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
 	cd build-fuzz && ctest --output-on-failure -j $(JOBS)
 
-# Every benchmark beside its anchor, as one table (needs dialog for one anchor).
-bench: build
-	@command -v dialog >/dev/null || echo "dialog is not installed: apt-get install dialog"
+# Every benchmark beside its anchor, as one table.
+bench:
+	@scripts/need-packages bench
+	$(MAKE) build
 	./build/kaldorex_bench ./build/kaldorex
+
+# A Debian package of the program, in build/.
+deb:
+	@scripts/need-packages deb
+	$(MAKE) build PREFIX=/usr
+	cd build && cpack -G DEB
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build
+
+# Removes what the last `make install` put there (build/install_manifest.txt
+# lists it without DESTDIR), and the program's documentation directory.
+uninstall:
+	@test -f build/install_manifest.txt || { echo "nothing installed from this build"; exit 1; }
+	sed 's|^|$(DESTDIR)|' build/install_manifest.txt | xargs -d '\n' rm -f --
+	sed -n 's|^\(.*/kaldorex\)/README.md$$|$(DESTDIR)\1|p' build/install_manifest.txt | xargs -r -d '\n' rmdir --
+	rm -f build/install_manifest.txt
 
 clean:
 	rm -rf build build-test build-fuzz

@@ -64,6 +64,14 @@ void WriteFinalDirectory(Services& s) {
   std::ofstream(entry->substr(18)) << s.interpreter.CurrentHostDirectory().string();
 }
 
+// The exit status of an ending: a failure is not reported as success.
+int ExitStatus(std::uint16_t failure) {
+  if (failure == 0) return 0;
+  if (failure == failure::kBreak) return 130;  // as a shell reports an end by Ctrl+C
+  if (ClassOf(failure) == FailureClass::LowLevelFault) return 255;
+  return 1;
+}
+
 ExitPlan OrderlyEnd(Services& s, Ending ending) {
   if (!ending.terminal_gone) {
     try {
@@ -85,7 +93,7 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
   }
   if (s.host.terminal) s.host.terminal->RestoreOperatorMode();
   WriteFinalDirectory(s);
-  return ExitPlan{0, ending.signal_number};
+  return ExitPlan{ExitStatus(ending.failure), ending.signal_number};
 }
 
 }  // namespace

@@ -50,11 +50,15 @@ inline void AnswerReturnPrompt(PtySession& pty) {
 
 inline bool ExitedWith(std::optional<int> status, int code);
 
-// Answers the return prompt: the program must end with status 0 and the
+// The exit statuses after the return prompt.
+inline constexpr int kStatusAfterError = 1;
+inline constexpr int kStatusAfterBreak = 130;
+
+// Answers the return prompt: the program must end with `status` and the
 // terminal as it was.
-inline void EndAtReturnPrompt(PtySession& pty) {
+inline void EndAtReturnPrompt(PtySession& pty, int status) {
   AnswerReturnPrompt(pty);
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), status));
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 

@@ -24,7 +24,7 @@ TEST(Start, ClearsTheScreenHidesTheCursorAndPutsTheTerminalBack) {
   EXPECT_NE(pty.ScreenText().find("Please enter your WC HOME directory: *Break*"), std::string::npos);
   pty.Settle();
   EXPECT_FALSE(pty.CursorVisible());
-  EndAtReturnPrompt(pty);
+  EndAtReturnPrompt(pty, kStatusAfterBreak);
   EXPECT_TRUE(pty.CursorVisible());
 }
 
@@ -75,7 +75,7 @@ TEST(Endings, SigintAtAPromptIsCtrlBreak) {
   pty.Settle();
   pty.Signal(SIGINT);
   ASSERT_TRUE(pty.WaitForText("abc*Break*")) << pty.ScreenText();
-  EndAtReturnPrompt(pty);
+  EndAtReturnPrompt(pty, kStatusAfterBreak);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(Journey, FromTheQuestionsToTheMenuWithItsColours) {
 
   pty.Type(test::keys::kCtrlC);
   ASSERT_TRUE(pty.WaitForText("*Break*")) << pty.ScreenText();
-  EndAtReturnPrompt(pty);
+  EndAtReturnPrompt(pty, kStatusAfterBreak);
 }
 
 TEST(Journey, TheNotAvailableScreenBlinksAndTheExitScreenEnds) {

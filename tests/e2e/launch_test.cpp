@@ -131,7 +131,7 @@ TEST(Launch, ComspecNamingNoFileEndsWithTheErrorReport) {
   GoToMenu(pty);
   pty.Type("2\r");
   ASSERT_TRUE(pty.WaitForText("Illegal function call in module KALDOREX at address ")) << pty.ScreenText();
-  EndAtReturnPrompt(pty);
+  EndAtReturnPrompt(pty, kStatusAfterError);
 }
 
 }  // namespace

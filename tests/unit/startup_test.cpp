@@ -31,7 +31,7 @@ TEST(ErrorReport, ScreenRowsOfARunTimeErrorAndTheReturnPrompt) {
   rig.Type("j");  // pressed after the pause: ends the prompt
   const ExitPlan plan = rig.Run(PrintAndFail);
   EXPECT_TRUE(rig.keys.empty());
-  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(plan.status, 1);  // a failure is not reported as success
   EXPECT_EQ(plan.signal_number, 0);
   const std::string out = rig.terminal.written;
   EXPECT_NE(out.find("line"), std::string::npos);
@@ -100,7 +100,7 @@ TEST(ErrorReport, RedirectedStandardOutputGetsTheReportAndNoPrompt) {
   test::Rig rig;
   rig.host.stdout_is_terminal = false;
   const ExitPlan plan = rig.Run(PrintAndFail);
-  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(plan.status, 1);
   const std::string& out = rig.output.written;
   const std::string prefix = "line\r\n\r\n";
   ASSERT_EQ(out.substr(0, prefix.size()), prefix);
@@ -121,10 +121,26 @@ TEST(ErrorReport, RedirectedStandardInputShowsTheReportWithoutPrompt) {
 
 TEST(Endings, FatalErrorHasNoLocationAndNoPrompt) {
   test::Rig rig;
-  rig.Run([](Services&) { throw platform::Failure(0x9804); });
+  const ExitPlan plan = rig.Run([](Services&) { throw platform::Failure(0x9804); });
+  EXPECT_EQ(plan.status, 1);
   EXPECT_NE(rig.terminal.written.find("Far heap corrupt"), std::string::npos);
   EXPECT_EQ(rig.terminal.written.find("in module"), std::string::npos);
   EXPECT_EQ(rig.terminal.written.find("Hit any key"), std::string::npos);
+}
+
+TEST(Endings, ExitStatusOfEachFailureClass) {
+  struct Case {
+    std::uint16_t code;
+    int status;
+  };
+  const Case cases[] = {{5, 1}, {62, 1}, {0x9000, 1}, {0x9801, 1}, {0x9A02, 255}};
+  for (const Case& c : cases) {
+    test::Rig rig;
+    rig.host.stdout_is_terminal = false;  // no return prompt to answer
+    const ExitPlan plan = rig.Run([&](Services&) { throw platform::Failure(c.code); });
+    EXPECT_EQ(plan.status, c.status) << std::hex << c.code;
+    EXPECT_EQ(plan.signal_number, 0);
+  }
 }
 
 TEST(Endings, BreakWritesStarBreakAfterTheAnswerThenThePrompt) {
@@ -135,7 +151,7 @@ TEST(Endings, BreakWritesStarBreakAfterTheAnswerThenThePrompt) {
     s.console.ClearScreen();
     s.prompts.LinePrompt("? ", false);
   });
-  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(plan.status, 130);
   EXPECT_NE(rig.terminal.written.find("abc*Break*"), std::string::npos);
   EXPECT_NE(rig.terminal.written.find("Hit any key to return to system"), std::string::npos);
 }

@@ -1,14 +1,52 @@
-// Builds the real host and hands control to start-up.
+// Reads the command line, builds the real host and hands control to start-up.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.hpp"
 #include "app/screens.hpp"
 #include "platform/posix_host.hpp"
 #include "system/startup.hpp"
 
-int main() {
+namespace {
+
+constexpr int kMisuseStatus = 2;
+constexpr int kCannotDrawStatus = 1;
+
+void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const kx::app::CommandLine command_line = kx::app::ParseCommandLine(args);
+  switch (command_line.action) {
+    case kx::app::CommandLine::Action::Help:
+      Print(stdout, kx::app::UsageText());
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case kx::app::CommandLine::Action::Version:
+      Print(stdout, "kaldorex " KALDOREX_VERSION "\n");
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case kx::app::CommandLine::Action::Misuse:
+      Print(stderr, command_line.misuse);
+      Print(stderr, "\n");
+      Print(stderr, kx::app::UsageHint());
+      Print(stderr, "\n");
+      return kMisuseStatus;
+    case kx::app::CommandLine::Action::Run:
+      break;
+  }
+
   kx::platform::PosixHost posix;
-  std::function<void(kx::system::Services&)> routine = kx::app::MainRoutine;
+  if (posix.ScreenCannotBeDrawn()) {
+    Print(stderr, "kaldorex: this terminal (TERM=dumb) cannot show the menu's screen\n");
+    return kCannotDrawStatus;
+  }
+  std::function<void(kx::system::Services&)> routine = [&](kx::system::Services& s) {
+    kx::app::MainRoutine(s, command_line.answers);
+  };
 #ifdef KALDOREX_TEST_HOOKS
   // Test builds only: a crash after the first screen, for the tests of the fault path.
   if (std::getenv("KALDOREX_TEST_CRASH")) {

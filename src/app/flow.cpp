@@ -2,10 +2,10 @@
 
 namespace kx::app {
 
-void MainRoutine(Services& s) {
+void MainRoutine(Services& s, const PresetAnswers& preset) {
   s.console.ClearScreen();
   s.console.SelectTextMode(0);
-  const LaunchSettings settings = RunSetupDialogue(s);
+  const LaunchSettings settings = RunSetupDialogue(s, preset);
   ShowTitleScreen(s);
   ShowAboutScreen(s);
   for (;;) {

@@ -9,9 +9,10 @@ namespace kx::app {
 using system::Services;
 
 // The program's main routine: set-up, title, about, then the main loop.
-void MainRoutine(Services& s);
+// Answers given in `preset` are typed in for their questions.
+void MainRoutine(Services& s, const PresetAnswers& preset = {});
 
-LaunchSettings RunSetupDialogue(Services& s);
+LaunchSettings RunSetupDialogue(Services& s, const PresetAnswers& preset = {});
 void ShowTitleScreen(Services& s);
 void ShowAboutScreen(Services& s);
 // Draws the main menu and reads the selection.

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "app/draw.hpp"
 #include "app/screens.hpp"
 
@@ -22,8 +24,9 @@ constexpr Question kDriveQuestion = {colour::kMagenta, colour::kRed, "Example of
                                      "DO NOT INCLUDE THE \\ IN THIS CASE!",
                                      "Please enter the drive letter WC is on: "};
 
-// Asks from a cleared screen until the answer is not empty.
-std::string Ask(Services& s, const Question& q) {
+// Asks from a cleared screen until the answer is not empty. A preset
+// answer is typed in for the first asking, as the operator would type it.
+std::string Ask(Services& s, const Question& q, std::optional<std::string> preset) {
   TextConsole& out = s.console;
   for (;;) {
     out.ClearScreen();
@@ -34,6 +37,7 @@ std::string Ask(Services& s, const Question& q) {
     BlankLines(out, 1);
     Line(out, q.example);
     Line(out, q.warning);
+    if (preset) s.keyboard.TypeAhead(*std::exchange(preset, std::nullopt));
     std::string answer = s.prompts.LinePrompt(q.prompt, false);
     if (!answer.empty()) return answer;
   }
@@ -41,10 +45,10 @@ std::string Ask(Services& s, const Question& q) {
 
 }  // namespace
 
-LaunchSettings RunSetupDialogue(Services& s) {
+LaunchSettings RunSetupDialogue(Services& s, const PresetAnswers& preset) {
   LaunchSettings settings;
-  settings.home_directory = Ask(s, kHomeQuestion);
-  settings.drive_spec = Ask(s, kDriveQuestion);
+  settings.home_directory = Ask(s, kHomeQuestion, preset.home_directory);
+  settings.drive_spec = Ask(s, kDriveQuestion, preset.drive_spec);
   // The key pause, on the drive screen, still in red.
   BlankLines(s.console, 1);
   Indent(s.console, 35);

@@ -142,6 +142,15 @@ void Keyboard::DiscardTypeAhead() {
   queue_.clear();
 }
 
+void Keyboard::TypeAhead(std::string_view text) {
+  std::vector<Keystroke> keys;
+  platform::KeyDecoder decoder;
+  decoder.Feed(text, keys);
+  decoder.TimeOut(keys);
+  keys.push_back(Keystroke::Char('\r'));
+  queue_.insert(queue_.begin(), keys.begin(), keys.end());
+}
+
 std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
   platform::ByteSource* source = from_stdin_ ? tty_ : &keys_;
   platform::Terminal* terminal = console_.terminal();

@@ -38,6 +38,9 @@ class Keyboard {
   void PutBack(platform::Keystroke key) { queue_.push_front(key); }
 
   void DiscardTypeAhead();
+  // Queues `text` and Enter ahead of everything else, decoded as if the
+  // terminal had sent it.
+  void TypeAhead(std::string_view text);
   // Asks the terminal where its cursor is; keys typed meanwhile stay queued.
   std::optional<std::pair<int, int>> QueryCursorPosition();
 

@@ -34,7 +34,7 @@ TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput*
       standard_output_(standard_output),
       output_to_stdout_(output_to_stdout),
       clock_(clock),
-      renderer_(terminal ? terminal->Utf8() : true) {}
+      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Colours() : true) {}
 
 void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor) {
   const bool kept = SizeIsKept(size);

@@ -140,6 +140,12 @@ bool LocaleIsUtf8() {
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
+// NO_COLOR set to any text asks for no colours (no-color.org).
+bool ColoursWanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return !value || !*value;
+}
+
 }  // namespace
 
 struct PosixHost::Parts {
@@ -158,7 +164,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   const bool utf8 = LocaleIsUtf8();
   parts_->tty_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (parts_->tty_fd >= 0) {
-    parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8);
+    parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8, ColoursWanted());
     parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
     host_.tty_input = parts_->tty_input.get();
@@ -174,6 +180,12 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
 
 PosixHost::~PosixHost() {
   if (parts_->tty_fd >= 0) ::close(parts_->tty_fd);
+}
+
+bool PosixHost::ScreenCannotBeDrawn() const {
+  if (!host_.terminal || !host_.stdout_is_terminal) return false;
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, "dumb") == 0;
 }
 
 void PosixHost::Finish(int signal_number) {

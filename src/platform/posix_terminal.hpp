@@ -11,11 +11,12 @@ namespace kx::platform {
 
 class PosixTerminal : public Terminal {
  public:
-  PosixTerminal(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+  PosixTerminal(int fd, bool utf8, bool colours) : fd_(fd), utf8_(utf8), colours_(colours) {}
 
   void Write(std::string_view bytes) override;
   TerminalSize Size() override;
   bool Utf8() const override { return utf8_; }
+  bool Colours() const override { return colours_; }
   void EnterRawMode() override;
   void RestoreOperatorMode() override;
   void AdoptCurrentModeAsOperators() override;
@@ -32,6 +33,7 @@ class PosixTerminal : public Terminal {
 
   int fd_;
   bool utf8_;
+  bool colours_;
   bool raw_ = false;
   int typed_ahead_ = 0;  // bytes waiting when raw mode was first entered
   std::optional<termios> operators_;

@@ -67,21 +67,31 @@ void Renderer::EnsureShadow(const CellGrid& grid) {
   scan_every_row_ = true;
 }
 
+std::uint8_t Renderer::Visible(std::uint8_t attr) const {
+  // Without colours every cell is the terminal's default pair, shown as 7 on 0.
+  return colours_ ? attr : static_cast<std::uint8_t>((attr & kBlinkBit) | 0x07);
+}
+
 bool Renderer::SameOnScreen(const Shadow& shown, const Cell& wanted) const {
   if (!shown.known) return false;
   if (shown.cell.glyph != wanted.glyph) return false;
+  const std::uint8_t attr = Visible(wanted.attr);
   // A blank shows only its background: neither its foreground nor blink.
-  if (IsBlankGlyph(wanted.glyph)) return ((shown.cell.attr ^ wanted.attr) & 0x70) == 0;
-  return shown.cell.attr == wanted.attr;
+  if (IsBlankGlyph(wanted.glyph)) return ((shown.cell.attr ^ attr) & 0x70) == 0;
+  return shown.cell.attr == attr;
 }
 
-void Renderer::SetPen(std::uint8_t attr, bool glyph_is_blank, std::string& out) {
+void Renderer::SetPen(std::uint8_t wanted, bool glyph_is_blank, std::string& out) {
+  const std::uint8_t attr = Visible(wanted);
   if (!pen_) {
-    out += "\x1b[0;";
-    if (attr & kBlinkBit) out += "5;";
-    AppendNumber(ForegroundSgr(attr), out);
-    out += ';';
-    AppendNumber(BackgroundSgr(attr), out);
+    out += "\x1b[0";
+    if (attr & kBlinkBit) out += ";5";
+    if (colours_) {
+      out += ';';
+      AppendNumber(ForegroundSgr(attr), out);
+      out += ';';
+      AppendNumber(BackgroundSgr(attr), out);
+    }
     out += 'm';
     pen_ = attr;
     return;
@@ -157,7 +167,7 @@ void Renderer::SendCell(int row, int col, const Cell& cell, std::string& out) {
   out += GlyphBytes(cell.glyph, utf8_);
   Shadow& s = ShadowAt(row, col);
   s.known = true;
-  s.cell = Cell{cell.glyph, blank ? *pen_ : cell.attr, false};
+  s.cell = Cell{cell.glyph, blank ? *pen_ : Visible(cell.attr), false};
   if (col >= term_cols_) {
     // The terminal now waits to wrap; where its cursor goes next differs
     // between terminals, so the next move is absolute.
@@ -237,7 +247,8 @@ void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const Curs
         for (int c = *at_col_; c < col && possible; ++c) {
           const Shadow& s = ShadowAt(row, c);
           const Cell& g = grid.at(row, c);
-          possible = s.known && !g.foreign && (g.attr == *pen_ || (IsBlankGlyph(g.glyph) && ((g.attr ^ *pen_) & 0x70) == 0));
+          const std::uint8_t attr = Visible(g.attr);
+          possible = s.known && !g.foreign && (attr == *pen_ || (IsBlankGlyph(g.glyph) && ((attr ^ *pen_) & 0x70) == 0));
           rewrite += static_cast<int>(GlyphBytes(g.glyph, utf8_).size());
         }
         if (possible && rewrite <= MoveCost(row, col)) {

@@ -11,7 +11,9 @@ namespace kx::platform {
 
 class Renderer {
  public:
-  explicit Renderer(bool utf8) : utf8_(utf8) {}
+  // Without `colours` no colour is sent: the terminal's own colours show,
+  // with blink kept.
+  explicit Renderer(bool utf8, bool colours = true) : utf8_(utf8), colours_(colours) {}
 
   // The terminal's size in cells; a change forgets what it shows.
   void SetTerminalSize(int cols, int rows);
@@ -44,10 +46,13 @@ class Renderer {
   void SetPen(std::uint8_t attr, bool glyph_is_blank, std::string& out);
   void SendCursor(const CursorState& cursor, int grid_cols, std::string& out);
   bool SameOnScreen(const Shadow& shown, const Cell& wanted) const;
+  // The attribute as the terminal will show it.
+  std::uint8_t Visible(std::uint8_t attr) const;
   int MoveCost(int row, int col) const;
   Shadow& ShadowAt(int row, int col) { return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))]; }
 
   bool utf8_;
+  bool colours_;
   int term_cols_ = 80;
   int term_rows_ = 25;
   bool erase_first_ = false;

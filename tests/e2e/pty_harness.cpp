@@ -98,6 +98,7 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
   ws.ws_col = static_cast<unsigned short>(cols_);
   ws.ws_row = static_cast<unsigned short>(rows_);
   std::vector<std::string> env = environment;
+  std::vector<std::string> args = args_;
   pid_ = ::forkpty(&master_, nullptr, &settings, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -111,8 +112,10 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     char program[] = KX_PROGRAM;
-    char* argv[] = {program, nullptr};
-    ::execve(program, argv, envp.data());
+    std::vector<char*> argv{program};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execve(program, argv.data(), envp.data());
     _exit(127);
   }
   ::tcgetattr(master_, &initial_);

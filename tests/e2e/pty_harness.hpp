@@ -36,6 +36,8 @@ class PtySession {
   // with `stdin_path`, standard input is that file instead of the terminal.
   void Start(const std::vector<std::string>& environment, const std::string& directory = "",
              const std::string& stdin_path = "");
+  // The program's arguments (after its name) for the next Start.
+  void SetArguments(std::vector<std::string> args) { args_ = std::move(args); }
   // Hangs the terminal up, as a dropped remote link does.
   void CloseMaster();
   void Type(std::string_view bytes);
@@ -78,6 +80,7 @@ class PtySession {
   double cpu_seconds_ = 0;
   bool Reap(int options);
   std::string output_;
+  std::vector<std::string> args_;
 };
 
 // A fresh temporary directory, removed with the object.

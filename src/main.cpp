@@ -20,6 +20,7 @@ void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::platform::OpenClosedStandardDescriptors();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const kx::app::CommandLine command_line = kx::app::ParseCommandLine(args);
   switch (command_line.action) {

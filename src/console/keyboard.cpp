@@ -73,6 +73,7 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
 bool Keyboard::Pump(int timeout_ms) {
   const std::size_t before = queue_.size();
   const InputEvent event = keys_.Next(timeout_ms);
+  if (event.kind == InputEvent::Kind::Bytes) console_.InputArrived();
   more_may_wait_ = event.kind != InputEvent::Kind::Bytes || event.bytes.size() >= platform::kReadChunkBytes;
   HandleEvent(event, true);
   return event.kind != InputEvent::Kind::Timeout || queue_.size() != before;

@@ -51,6 +51,7 @@ void Screen::WriteGlyph(std::uint8_t code) {
 }
 
 void Screen::WriteBlock(std::string_view text) {
+  if (text.empty()) return;  // the position may stand past the last column
   Touch(row_);
   Cell* cell = &grid_.at(row_, col_);
   for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attr_, false};

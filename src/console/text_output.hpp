@@ -54,7 +54,13 @@ class TextConsole {
   void HandOver();
   // Marks what the terminal shows as written by someone else.
   void ForgetTerminal();
-  void Beep() { screen_.Beep(); }
+  // The line editor's bell: one at most for each read of input, so that a
+  // long paste into a full line rings once, not once a character.
+  void Beep() {
+    if (!rang_since_input_) screen_.Beep();
+    rang_since_input_ = true;
+  }
+  void InputArrived() { rang_since_input_ = false; }
 
   // The function-key label row on the bottom row.
   void SetLabelRow(bool shown);
@@ -99,6 +105,7 @@ class TextConsole {
   bool blank_at_first_operation_ = false;
   bool scroll_at_first_operation_ = false;
   bool label_row_shown_ = false;
+  bool rang_since_input_ = false;
 };
 
 }  // namespace kx::console

@@ -113,6 +113,7 @@ struct Host {
   StandardOutput* standard_output = nullptr;
   bool stdin_is_terminal = true;
   bool stdout_is_terminal = true;
+  bool utf8_locale = false;  // the locale's character set is UTF-8
   Launcher* launcher = nullptr;
   Clock* clock = nullptr;
   Environment* environment = nullptr;

@@ -80,16 +80,7 @@ class PosixInput : public ByteSource {
 
 class PosixStandardOutput : public StandardOutput {
  public:
-  void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      } else if (!(n < 0 && errno == EINTR)) {
-        return;  // failed writes to standard output are ignored
-      }
-    }
-  }
+  void Write(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
 };
 
 class PosixClock : public Clock {
@@ -146,7 +137,34 @@ bool ColoursWanted() {
   return !value || !*value;
 }
 
+// The terminal the screen is painted on: the controlling terminal, else
+// (no controlling terminal, as under setsid) standard output or standard
+// input when it is one. It is opened anew, not shared with the children's
+// descriptors, so that it can be made non-blocking: writes then wait in
+// poll(), where a signal can end them.
+int OpenScreenTerminal() {
+  constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  const int tty = ::open("/dev/tty", kFlags);
+  if (tty >= 0) return tty;
+  for (const int fd : {STDOUT_FILENO, STDIN_FILENO}) {
+    if (::isatty(fd) != 1) continue;
+    const std::string again = "/proc/self/fd/" + std::to_string(fd);
+    if (const int reopened = ::open(again.c_str(), kFlags); reopened >= 0) return reopened;
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);  // shared: it stays blocking
+  }
+  return -1;
+}
+
 }  // namespace
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one: the ones below it are open.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
 
 struct PosixHost::Parts {
   std::unique_ptr<PosixTerminal> terminal;
@@ -162,13 +180,15 @@ struct PosixHost::Parts {
 PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   InstallSignalHandlers();
   const bool utf8 = LocaleIsUtf8();
-  parts_->tty_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  parts_->tty_fd = OpenScreenTerminal();
   if (parts_->tty_fd >= 0) {
     parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8, ColoursWanted());
+    parts_->terminal->KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
     parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
     host_.tty_input = parts_->tty_input.get();
   }
+  host_.utf8_locale = utf8;
   host_.stdin_input = &parts_->stdin_input;
   host_.standard_output = &parts_->standard_output;
   host_.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;

@@ -151,14 +151,7 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
 }
 
 void PosixLauncher::WriteAsChild(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<std::size_t>(n));
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;  // a child's output that cannot be written is lost, as it would be
-    }
-  }
+  WriteAll(STDOUT_FILENO, text);  // a child's output that cannot be written is lost, as it would be
 }
 
 }  // namespace kx::platform

@@ -22,6 +22,11 @@ class PosixTerminal : public Terminal {
   void AdoptCurrentModeAsOperators() override;
   void ReclaimForeground() override;
 
+  // While the keys come from redirected standard input the terminal's own
+  // keys are not read, so its Ctrl+C must still reach the program as
+  // SIGINT (Ctrl+Break): raw mode then keeps the signal keys.
+  void KeepSignalKeys(bool keep) { keep_signal_keys_ = keep; }
+
   int fd() const { return fd_; }
   bool raw() const { return raw_; }
   // Keys typed before the program started were read in the operator's line
@@ -35,6 +40,7 @@ class PosixTerminal : public Terminal {
   bool utf8_;
   bool colours_;
   bool raw_ = false;
+  bool keep_signal_keys_ = false;
   int typed_ahead_ = 0;  // bytes waiting when raw mode was first entered
   std::optional<termios> operators_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/cp437.hpp"
+
 namespace kx::system {
 
 namespace fs = std::filesystem;
@@ -20,19 +22,47 @@ bool IsDirectory(const fs::path& p) {
   return fs::is_directory(p, ec);
 }
 
-}  // namespace
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::optional<std::string> MatchName(const fs::path& directory, std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
+// The exact name, then one that differs only in case.
+std::optional<std::string> MatchSpelling(const fs::path& directory, const std::string& name) {
   std::error_code ec;
-  if (fs::exists(directory / std::string(name), ec)) return std::string(name);
+  if (fs::exists(directory / name, ec)) return name;
   for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     if (EqualIgnoringCase(entry, name)) return entry;
   }
   return std::nullopt;
+}
+
+// The name with its code page 437 upper half as UTF-8; nullopt when it has
+// no such byte.
+std::optional<std::string> AsUtf8(std::string_view name) {
+  std::string out;
+  bool changed = false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      platform::AppendUtf8(platform::Cp437ToUnicode(b), out);
+      changed = true;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::optional<std::string> MatchName(const fs::path& directory, std::string_view name, bool utf8_too) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  // The host sees a name only up to a NUL: what it names is not this name.
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  if (auto match = MatchSpelling(directory, std::string(name))) return match;
+  if (!utf8_too) return std::nullopt;
+  const auto utf8 = AsUtf8(name);
+  return utf8 ? MatchSpelling(directory, *utf8) : std::nullopt;
 }
 
 fs::path HostPath(const fs::path& root, const std::vector<std::string>& names) {
@@ -42,7 +72,7 @@ fs::path HostPath(const fs::path& root, const std::vector<std::string>& names) {
 }
 
 std::optional<std::vector<std::string>> ResolveDirectory(const fs::path& root, const std::vector<std::string>& current,
-                                                         std::string_view dos_path) {
+                                                         std::string_view dos_path, bool utf8_too) {
   std::vector<std::string> names = current;
   if (!dos_path.empty() && IsSeparator(dos_path.front())) names.clear();
   std::size_t start = 0;
@@ -56,7 +86,7 @@ std::optional<std::vector<std::string>> ResolveDirectory(const fs::path& root, c
       if (!names.empty()) names.pop_back();  // never above the drive's root
       continue;
     }
-    const auto match = MatchName(HostPath(root, names), name);
+    const auto match = MatchName(HostPath(root, names), name, utf8_too);
     if (!match || !IsDirectory(HostPath(root, names) / *match)) return std::nullopt;
     names.push_back(*match);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "system/dos_path.hpp"
+#include "system/dosbox_bridge.hpp"
 #include "system/shell.hpp"
 
 namespace kx::system {
@@ -84,7 +85,7 @@ struct Found {
 
 // Looks for a program in one directory, with the DOS extension rules, and a
 // bare host executable standing in for NAME.EXE or NAME.COM.
-std::optional<Found> FindIn(const fs::path& dir, std::string_view name) {
+std::optional<Found> FindIn(const fs::path& dir, std::string_view name, bool utf8_too) {
   const std::size_t dot = name.rfind('.');
   const bool has_extension = dot != std::string_view::npos && dot > 0;
   std::vector<std::string> candidates;
@@ -98,13 +99,13 @@ std::optional<Found> FindIn(const fs::path& dir, std::string_view name) {
     stand_in = std::string(name);
   }
   for (const std::string& candidate : candidates) {
-    if (auto match = MatchName(dir, candidate)) {
+    if (auto match = MatchName(dir, candidate, utf8_too)) {
       const Found found{dir / *match, Classify(dir / *match)};
       if (found.kind != FileKind::Other) return found;
     }
   }
   if (!stand_in.empty()) {
-    if (auto match = MatchName(dir, stand_in)) {
+    if (auto match = MatchName(dir, stand_in, utf8_too)) {
       const Found found{dir / *match, Classify(dir / *match)};
       if (found.kind == FileKind::HostExecutable) return found;
     }
@@ -112,39 +113,50 @@ std::optional<Found> FindIn(const fs::path& dir, std::string_view name) {
   return std::nullopt;
 }
 
-// The directories of PATH, in order, empty ones left out.
-std::vector<fs::path> PathDirectories(const std::vector<std::string>& environment) {
+std::string EntryValue(const std::vector<std::string>& environment, std::string_view name) {
+  const std::string* entry = platform::FindEntry(environment, name);
+  return entry ? entry->substr(name.size() + 1) : std::string();
+}
+
+// The directories of PATH, in order, empty ones left out; relative ones are
+// taken from the start directory once, since the interpreter's own
+// directory moves with every CD.
+std::vector<fs::path> PathDirectories(const std::vector<std::string>& environment, const fs::path& start) {
   std::vector<fs::path> out;
-  const std::string* path = platform::FindEntry(environment, "PATH");
-  std::string_view dirs = path ? std::string_view(*path).substr(5) : std::string_view();
+  std::string_view dirs;
+  const std::string path = EntryValue(environment, "PATH");
+  dirs = path;
   while (!dirs.empty()) {
     const std::size_t colon = dirs.find(':');
-    if (colon != 0) out.emplace_back(std::string(dirs.substr(0, colon)));
+    if (colon != 0) out.push_back(start / std::string(dirs.substr(0, colon)));
     dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
   }
   return out;
 }
 
-// The DOS emulator: KALDOREX_DOSBOX names it (a path, or a name looked up
-// along PATH); without it, dosbox along PATH.
-std::optional<fs::path> FindEmulator(const std::vector<std::string>& environment) {
-  const std::string* named = platform::FindEntry(environment, "KALDOREX_DOSBOX");
-  const std::string program = named && named->size() > 16 ? named->substr(16) : "dosbox";
-  if (program.find('/') != std::string::npos) {
-    if (IsRunnable(program)) return fs::path(program);
-    return std::nullopt;
+// Whether DOSBox has somewhere to draw: a graphical display, the Linux
+// console itself (its TERM is "linux"), or an SDL video driver named on purpose.
+bool DisplayAvailable(const std::vector<std::string>& environment) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    if (!EntryValue(environment, name).empty()) return true;
   }
-  for (const fs::path& dir : PathDirectories(environment)) {
-    if (IsRunnable(dir / program)) return dir / program;
-  }
-  return std::nullopt;
+  return EntryValue(environment, "TERM") == "linux";
 }
 
 }  // namespace
 
 Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platform::Launcher& launcher,
-                         std::vector<std::string> environment)
-    : drives_(std::move(drives)), launcher_(launcher), environment_(std::move(environment)) {
+                         std::vector<std::string> environment, bool utf8_names)
+    : drives_(std::move(drives)),
+      launcher_(launcher),
+      environment_(std::move(environment)),
+      path_(PathDirectories(environment_, start_directory)),
+      utf8_names_(utf8_names) {
+  // The DOS emulator: KALDOREX_DOSBOX names it (a path, or a name looked up
+  // along PATH); without it, dosbox along PATH.
+  emulator_named_ = !EntryValue(environment_, "KALDOREX_DOSBOX").empty();
+  emulator_ = emulator_named_ ? EntryValue(environment_, "KALDOREX_DOSBOX") : "dosbox";
+  if (emulator_.find('/') != std::string::npos) emulator_ = (start_directory / emulator_).string();
   if (auto location = drives_.Locate(start_directory)) {
     drive_ = location->letter;
     NamesOf(drive_) = location->names;
@@ -167,11 +179,13 @@ void Interpreter::Say(ChildSession& session, std::string_view text) {
 }
 
 void Interpreter::Execute(std::string_view command, ChildSession& session) {
-  const std::string_view text = Trim(command);
-  if (text.empty()) {
+  // Only an empty text starts the shell; one of blanks runs nothing.
+  if (command.empty()) {
     RunShell(session);
     return;
   }
+  const std::string_view text = Trim(command);
+  if (text.empty()) return;
   if (IsDriveSpec(text)) {
     ChangeDrive(Upper(text[0]), session);
     return;
@@ -234,7 +248,7 @@ void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& sessi
     Say(session, DosDirectoryText(letter, NamesOf(letter)));
     return;
   }
-  const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), argument);
+  const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), argument, utf8_names_);
   if (!names) {
     Say(session, kInvalidDirectory);
     return;
@@ -258,16 +272,16 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   if (last_separator != std::string_view::npos || letter != drive_) {
     const std::string_view dir_part = last_separator == std::string_view::npos ? "" : spec.substr(0, last_separator + 1);
     name = last_separator == std::string_view::npos ? spec : spec.substr(last_separator + 1);
-    const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), dir_part);
+    const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), dir_part, utf8_names_);
     if (names) search.push_back(HostPath(*drives_.RootOf(letter), *names));
   } else {
     search.push_back(CurrentHostDirectory());
-    for (const fs::path& dir : PathDirectories(environment_)) search.push_back(dir);
+    search.insert(search.end(), path_.begin(), path_.end());
   }
 
   std::optional<Found> found;
   for (const fs::path& dir : search) {
-    if ((found = FindIn(dir, name))) break;
+    if ((found = FindIn(dir, name, utf8_names_))) break;
   }
   if (!found) {
     Say(session, kBadCommand);
@@ -288,48 +302,38 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   }
 }
 
+std::optional<fs::path> Interpreter::FindEmulator() const {
+  if (emulator_.find('/') != std::string::npos) {
+    if (IsRunnable(emulator_)) return fs::path(emulator_);
+    return std::nullopt;
+  }
+  for (const fs::path& dir : path_) {
+    if (IsRunnable(dir / emulator_)) return dir / emulator_;
+  }
+  return std::nullopt;
+}
+
 void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, ChildSession& session) {
   const std::string name = file.filename().string();
-  const std::optional<fs::path> emulator = FindEmulator(environment_);
+  const std::optional<fs::path> emulator = FindEmulator();
   if (!emulator) {
-    Say(session, name + " is a DOS program: no DOS emulator found (install dosbox, or name one in KALDOREX_DOSBOX)");
+    Say(session, name + ": DOS program; install dosbox or set KALDOREX_DOSBOX");
     return;
   }
-  // Each mapped drive at its letter; a program found outside them gets a
-  // free letter for its directory.
-  std::vector<std::string> args;
-  auto mount = [&args](char letter, const fs::path& dir) {
-    args.insert(args.end(), {"-c", std::string("MOUNT ") + letter + " \"" + dir.string() + "\""});
-  };
-  char free_letter = 0;
-  for (char letter = 'A'; letter <= 'Y'; ++letter) {
-    if (const auto root = drives_.RootOf(letter)) {
-      mount(letter, *root);
-    } else {
-      free_letter = letter;
-    }
+  // DOSBox without a display would draw the DOS screen as text art over the
+  // menu's terminal; an emulator named on purpose is trusted to cope.
+  if (!emulator_named_ && !DisplayAvailable(environment_)) {
+    Say(session, name + ": DOS program; DOSBox needs a graphical display (or X forwarding)");
+    return;
   }
-  std::string program;
-  if (const auto location = drives_.Locate(file); location && drives_.RootOf(location->letter)) {
-    std::vector<std::string> dir = location->names;
-    dir.pop_back();
-    program = DosDirectoryText(location->letter, dir);
-    if (!dir.empty()) program += '\\';
-    program += name;
-  } else {
-    mount(free_letter, file.parent_path());
-    program = std::string{free_letter, ':', '\\'} + name;
+  const DosboxCommand command = BuildDosboxCommand({drives_, drive_, NamesOf(drive_), file, arguments});
+  if (const auto* refusal = std::get_if<std::string>(&command)) {
+    Say(session, *refusal);
+    return;
   }
-  args.insert(args.end(), {"-c", std::string{drive_, ':'}, "-c", "CD " + DosDirectoryText(drive_, NamesOf(drive_)).substr(2)});
-  // CALL runs a batch file and comes back, so the EXIT after it is reached.
-  const bool batch = UpperCase(file.extension().string()) == ".BAT";
-  std::string command = (batch ? "CALL " : "") + program;
-  if (!arguments.empty()) command += " " + arguments;
-  args.insert(args.end(), {"-c", command, "-c", "EXIT"});
-
   session.HandOver();
-  const platform::LaunchResult result =
-      launcher_.Run({emulator->string(), args, CurrentHostDirectory().string(), environment_});
+  const platform::LaunchResult result = launcher_.Run(
+      {emulator->string(), std::get<std::vector<std::string>>(command), CurrentHostDirectory().string(), environment_});
   if (result.outcome != platform::LaunchResult::Outcome::Ran) Say(session, kBadCommand);
 }
 

@@ -26,8 +26,10 @@ class ChildSession {
 class Interpreter {
  public:
   // `start_directory` is the program's starting directory on the host.
+  // With `utf8_names`, a name that matches no host name as its code page 437
+  // bytes is tried again as UTF-8.
   Interpreter(DriveMap drives, const std::filesystem::path& start_directory, platform::Launcher& launcher,
-              std::vector<std::string> environment);
+              std::vector<std::string> environment, bool utf8_names = false);
 
   void Execute(std::string_view command, ChildSession& session);
 
@@ -50,6 +52,7 @@ class Interpreter {
   void RunProgram(const Words& words, ChildSession& session);
   // A DOS program runs inside DOSBox, with the drive map mounted.
   void RunDosProgram(const std::filesystem::path& file, const std::string& arguments, ChildSession& session);
+  std::optional<std::filesystem::path> FindEmulator() const;
   void RunShell(ChildSession& session);
   void ClearScreen(ChildSession& session);
   std::vector<std::string>& NamesOf(char letter) { return current_[static_cast<std::size_t>(letter - 'A')]; }
@@ -57,6 +60,10 @@ class Interpreter {
   DriveMap drives_;
   platform::Launcher& launcher_;
   std::vector<std::string> environment_;
+  std::vector<std::filesystem::path> path_;  // PATH, taken from the start directory
+  bool utf8_names_;
+  std::string emulator_;  // a path (taken from the start directory) or a name to look up along PATH
+  bool emulator_named_ = false;
   char drive_ = 'C';
   std::array<std::vector<std::string>, 26> current_;  // each drive's current directory
 };

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "system/shell_quote.hpp"
+
 namespace kx::system {
 
 namespace fs = std::filesystem;
@@ -15,10 +17,11 @@ std::string EntryValue(const std::vector<std::string>& env, std::string_view nam
   return entry ? entry->substr(name.size() + 1) : std::string();
 }
 
-// A private directory for the start-up files and the directory report.
+// A private directory for the start-up files and the directory report,
+// under TMPDIR or /tmp.
 fs::path MakeTempDir(const std::vector<std::string>& env) {
   std::string base = EntryValue(env, "TMPDIR");
-  if (base.empty() || base.find('\'') != std::string::npos) base = "/tmp";
+  if (base.empty()) base = "/tmp";
   std::string pattern = base + "/kaldorex-shell.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   return fs::path(pattern);
@@ -52,15 +55,17 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
   temp_dir_ = MakeTempDir(environment);
   if (temp_dir_.empty()) return;  // the shell still runs; its directory is then not known
   dir_file_ = temp_dir_ / "final-directory";
-  const std::string report = "'" + dir_file_.string() + "'";
+  // The report's path is set once, quoted for the shell that reads it; the
+  // exit hooks only name the variable.
+  const std::string report = "__kx_report=" + QuoteForPosixShell(dir_file_.string()) + "\n";
   const std::string kind = fs::path(shell).filename().string();
 
   if (kind == "bash") {
     const fs::path rc = temp_dir_ / "bashrc";
     WriteFile(rc,
               "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n"
-              "alias EXIT=exit\n"
-              "trap 'builtin printf \"%s\" \"$PWD\" > " + report + "' EXIT\n");
+              "alias EXIT=exit\n" + report +
+              "trap 'builtin printf \"%s\" \"$PWD\" > \"$__kx_report\"' EXIT\n");
     request_.args = {"--rcfile", rc.string(), "-i"};
   } else if (kind == "zsh") {
     const std::string user_dir = EntryValue(environment, "ZDOTDIR");
@@ -72,20 +77,21 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
     WriteFile(temp_dir_ / ".zshrc",
               "[ -f \"$__kx_user/.zshrc\" ] && . \"$__kx_user/.zshrc\"\n"
               "ZDOTDIR=\"$__kx_user\"\n"
-              "alias EXIT=exit\n"
-              "__kx_report() { print -rn -- \"$PWD\" > " + report + " }\n"
-              "autoload -Uz add-zsh-hook && add-zsh-hook zshexit __kx_report\n");
+              "alias EXIT=exit\n" + report +
+              "__kx_write_report() { print -rn -- \"$PWD\" > \"$__kx_report\" }\n"
+              "autoload -Uz add-zsh-hook && add-zsh-hook zshexit __kx_write_report\n");
   } else if (kind == "fish") {
-    request_.args = {"-C", "function EXIT; exit; end; function __kx_report --on-event fish_exit; printf '%s' $PWD > " +
-                               report + "; end"};
+    request_.args = {"-C", "set -g __kx_report " + QuoteForFish(dir_file_.string()) +
+                               "; function EXIT; exit; end; function __kx_write_report --on-event fish_exit; "
+                               "printf '%s' $PWD > $__kx_report; end"};
   } else if (kind == "sh" || kind == "dash" || kind == "ash" || kind == "ksh" || kind == "mksh" || kind == "busybox") {
     const fs::path rc = temp_dir_ / "env.sh";
     SetEntry(request_.environment, "KALDOREX_USER_ENV", EntryValue(environment, "ENV"));
     SetEntry(request_.environment, "ENV", rc.string());
     WriteFile(rc,
               "if [ -n \"$KALDOREX_USER_ENV\" ]; then . \"$KALDOREX_USER_ENV\"; fi\n"
-              "alias EXIT=exit\n"
-              "trap 'printf \"%s\" \"$PWD\" > " + report + "' EXIT\n");
+              "alias EXIT=exit\n" + report +
+              "trap 'printf \"%s\" \"$PWD\" > \"$__kx_report\"' EXIT\n");
     request_.args = {"-i"};
   }
 }

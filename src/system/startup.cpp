@@ -1,7 +1,10 @@
 #include "system/startup.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
-#include <fstream>
 
 #include "platform/failure.hpp"
 #include "system/error_report.hpp"
@@ -61,7 +64,21 @@ void ShowReturnPrompt(Services& s) {
 void WriteFinalDirectory(Services& s) {
   const std::string* entry = platform::FindEntry(s.host.environment->Entries(), "KALDOREX_CWD_FILE");
   if (!entry || entry->size() <= 18) return;
-  std::ofstream(entry->substr(18)) << s.interpreter.CurrentHostDirectory().string();
+  // Without blocking: a FIFO with no reader must not hold the end up, and
+  // only a regular file is written.
+  const int fd = ::open(entry->c_str() + 18, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
+    const std::string text = s.interpreter.CurrentHostDirectory().string();
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
 }
 
 // The exit status of an ending: a failure is not reported as success.
@@ -104,7 +121,7 @@ Services::Services(platform::Host& h)
       keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
       prompts(console, keyboard, MessageText),
       interpreter(DriveMap::FromEnvironment(h.environment->Entries()), h.environment->WorkingDirectory(), *h.launcher,
-                  h.environment->Entries()),
+                  h.environment->Entries(), h.utf8_locale),
       runner(console, keyboard, h, interpreter) {}
 
 void Services::NormalEnd(platform::SourcePlace where) {

@@ -157,6 +157,7 @@ TEST_F(Tree, Programs) {
 
 TEST_F(Tree, DosProgramsRunInDosboxWithTheDriveMap) {
   WriteExecutable(root / "bin" / "dosbox", "#!/bin/sh\n");
+  environment.push_back("DISPLAY=:0");
   std::ofstream(root / "c" / "WC30" / "RUN.BAT") << "@ECHO OFF\r\n";
   Interpreter interp = Make(root / "c" / "WC30");
   Run(interp, {"DOSPROG.EXE -A", "run x y"});
@@ -192,7 +193,7 @@ TEST_F(Tree, ShellForEmptyTextAndCommandCom) {
 // A shell of each kind that ends in another directory: the interpreter
 // reads that directory back from the report the shell's set-up asks for.
 TEST_F(Tree, ShellFinalDirectoryIsReadBack) {
-  const std::regex report_path("> '([^']+)'");
+  const std::regex report_path("__kx_report(?:=| )'([^']+)'");
   auto find_report = [&](const platform::LaunchRequest& r) -> std::string {
     std::string text;
     for (const std::string& a : r.args) text += a + "\n";

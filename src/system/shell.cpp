@@ -17,11 +17,18 @@ std::string EntryValue(const std::vector<std::string>& env, std::string_view nam
   return entry ? entry->substr(name.size() + 1) : std::string();
 }
 
+// Whether a path reads back as itself after the parameter expansion that
+// POSIX shells apply to ENV (a path given there is never quoted).
+bool SurvivesExpansion(std::string_view path) {
+  return path.find_first_of("$`\\\"'\n") == std::string_view::npos;
+}
+
 // A private directory for the start-up files and the directory report,
-// under TMPDIR or /tmp.
-fs::path MakeTempDir(const std::vector<std::string>& env) {
+// under TMPDIR or /tmp; under /tmp when the path must survive expansion and
+// TMPDIR's would not.
+fs::path MakeTempDir(const std::vector<std::string>& env, bool for_expansion) {
   std::string base = EntryValue(env, "TMPDIR");
-  if (base.empty()) base = "/tmp";
+  if (base.empty() || (for_expansion && !SurvivesExpansion(base))) base = "/tmp";
   std::string pattern = base + "/kaldorex-shell.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   return fs::path(pattern);
@@ -52,13 +59,15 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
   request_.directory = directory.string();
   request_.environment = environment;
 
-  temp_dir_ = MakeTempDir(environment);
+  const std::string kind = fs::path(shell).filename().string();
+  const bool posix_sh = kind == "sh" || kind == "dash" || kind == "ash" || kind == "ksh" || kind == "mksh" ||
+                        kind == "busybox";
+  temp_dir_ = MakeTempDir(environment, posix_sh);
   if (temp_dir_.empty()) return;  // the shell still runs; its directory is then not known
   dir_file_ = temp_dir_ / "final-directory";
   // The report's path is set once, quoted for the shell that reads it; the
   // exit hooks only name the variable.
   const std::string report = "__kx_report=" + QuoteForPosixShell(dir_file_.string()) + "\n";
-  const std::string kind = fs::path(shell).filename().string();
 
   if (kind == "bash") {
     const fs::path rc = temp_dir_ / "bashrc";
@@ -84,7 +93,7 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
     request_.args = {"-C", "set -g __kx_report " + QuoteForFish(dir_file_.string()) +
                                "; function EXIT; exit; end; function __kx_write_report --on-event fish_exit; "
                                "printf '%s' $PWD > $__kx_report; end"};
-  } else if (kind == "sh" || kind == "dash" || kind == "ash" || kind == "ksh" || kind == "mksh" || kind == "busybox") {
+  } else if (posix_sh) {
     const fs::path rc = temp_dir_ / "env.sh";
     SetEntry(request_.environment, "KALDOREX_USER_ENV", EntryValue(environment, "ENV"));
     SetEntry(request_.environment, "ENV", rc.string());

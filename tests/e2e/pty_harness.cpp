@@ -108,6 +108,7 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
       if (fd < 0 || ::dup2(fd, 0) < 0) _exit(126);
       ::close(fd);
     }
+    if (child_setup_) child_setup_();
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

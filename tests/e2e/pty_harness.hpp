@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class PtySession {
              const std::string& stdin_path = "");
   // The program's arguments (after its name) for the next Start.
   void SetArguments(std::vector<std::string> args) { args_ = std::move(args); }
+  // Runs in the child just before the program is started (after the
+  // terminal and standard input are in place): to close a descriptor, to
+  // leave the controlling terminal, ...
+  void SetChildSetup(std::function<void()> setup) { child_setup_ = std::move(setup); }
   // Hangs the terminal up, as a dropped remote link does.
   void CloseMaster();
   void Type(std::string_view bytes);
@@ -81,6 +86,7 @@ class PtySession {
   bool Reap(int options);
   std::string output_;
   std::vector<std::string> args_;
+  std::function<void()> child_setup_;
 };
 
 // A fresh temporary directory, removed with the object.

@@ -235,3 +235,76 @@ TEST_F(Tree, ShellFinalDirectoryIsReadBack) {
 
 }  // namespace
 }  // namespace kx::system
+
+namespace kx::system {
+namespace {
+
+TEST_F(Tree, EdgesOfNamesAndTexts) {
+  Interpreter interp = Make(root / "c" / "WC30");
+  // A NUL ends the name the host would see: "CD ..\0/.." must not pass as "..".
+  const std::string with_nul("CD ..\0/../..", 12);
+  EXPECT_EQ(Run(interp, {with_nul.c_str()}), "");  // a C string stops at the NUL: CD ..
+  launcher.child_output.clear();
+  interp.Execute(with_nul, session);
+  EXPECT_EQ(launcher.child_output, "Invalid directory\r\n");
+  Run(interp, {"CD \\WC30"});
+  interp.Execute(std::string("CD SUB\0x", 8), session);
+  EXPECT_EQ(interp.CurrentDosDirectory(), "C:\\WC30");
+
+  // Only an empty text starts the shell; blanks run nothing.
+  const std::size_t runs = launcher.runs.size();
+  EXPECT_EQ(Run(interp, {"   ", "\t"}), "");
+  EXPECT_EQ(launcher.runs.size(), runs);
+}
+
+TEST_F(Tree, NamesTypedOnAUtf8TerminalMatchTheirHostNames) {
+  fs::create_directories(root / "c" / "WC30" / "Caf\xC3\xA9");  // "Café" as the host spells it
+  WriteExecutable(root / "c" / "WC30" / "WC\xC3\xA9", "#!/bin/sh\n");
+  Interpreter utf8(DriveMap::FromEnvironment(environment), root / "c" / "WC30", launcher, environment, true);
+  Run(utf8, {"CD caf\x82"});  // 0x82 is é in code page 437
+  EXPECT_EQ(utf8.CurrentHostDirectory(), root / "c" / "WC30" / "Caf\xC3\xA9");
+  Run(utf8, {"CD ..", "WC\x82"});
+  ASSERT_EQ(launcher.runs.size(), 1u);
+  EXPECT_EQ(launcher.runs[0].program, (root / "c" / "WC30" / "WC\xC3\xA9").string());
+
+  Interpreter bytes = Make(root / "c" / "WC30");  // not a UTF-8 locale: the bytes alone
+  EXPECT_EQ(Run(bytes, {"CD caf\x82"}), "Invalid directory\r\n");
+}
+
+TEST_F(Tree, RelativePathEntriesAndEmulatorAreTakenFromTheStartDirectory) {
+  environment[2] = "PATH=bin";
+  environment.push_back("KALDOREX_DOSBOX=bin/mydosbox");
+  environment.push_back("DISPLAY=:0");
+  WriteExecutable(root / "bin" / "mydosbox", "#!/bin/sh\n");
+  Interpreter interp = Make(root);  // started in root, where bin/ is
+  Run(interp, {"CD \\WC30", "tool", "DOSPROG"});
+  ASSERT_EQ(launcher.runs.size(), 2u);
+  EXPECT_EQ(launcher.runs[0].program, (root / "bin" / "tool").string());
+  EXPECT_EQ(launcher.runs[1].program, (root / "bin" / "mydosbox").string());
+}
+
+TEST_F(Tree, DosProgramMessagesFitOneRow) {
+  std::ofstream(root / "c" / "WC30" / "ABCDEFGH.EXE") << "MZ";
+  struct Case {
+    std::vector<std::string> extra;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"KALDOREX_DOSBOX=/nowhere/dosbox"}, "ABCDEFGH.EXE: DOS program; install dosbox or set KALDOREX_DOSBOX\r\n"},
+      {{}, "ABCDEFGH.EXE: DOS program; DOSBox needs a graphical display (or X forwarding)\r\n"},
+  };
+  WriteExecutable(root / "bin" / "dosbox", "#!/bin/sh\n");
+  for (const Case& c : cases) {
+    std::vector<std::string> saved = environment;
+    environment.insert(environment.end(), c.extra.begin(), c.extra.end());
+    Interpreter interp = Make(root / "c" / "WC30");
+    const std::string said = Run(interp, {"ABCDEFGH"});
+    EXPECT_EQ(said, c.said);
+    EXPECT_LE(said.size() - 2, 80u);
+    EXPECT_TRUE(launcher.runs.empty());
+    environment = saved;
+  }
+}
+
+}  // namespace
+}  // namespace kx::system

@@ -139,6 +139,16 @@ TEST_F(Prompt, ABatchThatWouldOverflowIsRefusedWholeWithOneBell) {
   EXPECT_EQ(std::count(terminal.written.begin(), terminal.written.end(), '\a'), 1);
 }
 
+TEST_F(Prompt, APasteIntoAFullLineRingsOncePerRead) {
+  keys_in.Bytes(std::string(255, 'a'));
+  keys_in.Bytes(std::string(4000, 'b'));  // one read: one bell, not one a batch
+  keys_in.Bytes(std::string(3000, 'c'));  // another read: one more
+  keys_in.Bytes(keys::kEnter);
+  terminal.written.clear();
+  EXPECT_EQ(prompts.EditAnswer(), std::string(255, 'a'));
+  EXPECT_EQ(std::count(terminal.written.begin(), terminal.written.end(), '\a'), 2);
+}
+
 TEST_F(Prompt, CtrlTShowsTheLabelRowAndClearScreenKeepsIt) {
   keys_in.Bytes(keys::kCtrlT);
   keys_in.Bytes(keys::kEnter);

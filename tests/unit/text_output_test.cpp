@@ -44,6 +44,17 @@ TEST_F(Console, ExactFillThenLineEndLeavesNoEmptyRow) {
   EXPECT_EQ(pos(), std::pair(3, 1));
 }
 
+TEST_F(Console, AnEmptyItemAtTheWrapColumnOfTheLastRowTouchesNoCell) {
+  for (const int row : {24, 25}) {
+    out.ClearScreen();
+    out.SetPosition(row, 1);
+    out.PrintItem(std::string(80, 'z'), Ending::None);
+    ASSERT_EQ(pos(), std::pair(row, 81));
+    out.PrintItem("", Ending::None);  // the standard library's bounds checks catch a cell past the grid
+    EXPECT_EQ(pos(), std::pair(row, 81));
+  }
+}
+
 TEST_F(Console, SpacesThenTheLongNotAvailableLine) {
   out.ClearScreen();
   out.PrintItem(out.SpaceText(25), Ending::None);

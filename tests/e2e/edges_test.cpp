@@ -1,0 +1,174 @@
+// The edges a terminal program must survive: closed descriptors, no
+// controlling terminal, a stalled input pipe, floods of signals, hostile
+// temporary directories, and a FIFO where a file was expected.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/e2e_common.hpp"
+
+namespace kx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A drive C: with the BBS in WC30 and a utility that sleeps for a moment.
+struct Tree {
+  Tree() {
+    fs::create_directories(drive + "/WC30/SUB");
+    fs::create_directories(home);
+    WriteExecutable(drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\n");
+  }
+  std::vector<std::string> Environment() const {
+    auto env = BaseEnvironment(home);
+    env.push_back("KALDOREX_DRIVE_C=" + drive);
+    return env;
+  }
+  TempDir tmp;
+  std::string drive = tmp.path() + "/c";
+  std::string home = tmp.path() + "/home";
+};
+
+TEST(Edges, ClosedStandardInputIsAnEndedOne) {
+  Tree tree;
+  PtySession pty;
+  pty.SetChildSetup([] { ::close(STDIN_FILENO); });
+  pty.Start(tree.Environment());
+  const auto status = pty.WaitExit(5000);
+  EXPECT_TRUE(ExitedWith(status, kStatusAfterError)) << status.value_or(-1) << "\n" << pty.ScreenText();
+  EXPECT_NE(pty.ScreenText().find("Input past end of file"), std::string::npos) << pty.ScreenText();
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Edges, ClosedStandardInputAndOutputDoNotLandOnTheProgramsOwnPipes) {
+  Tree tree;
+  PtySession pty;
+  pty.SetChildSetup([] {
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+  });
+  pty.Start(tree.Environment());
+  // Standard output is redirected (to /dev/null), so no return prompt waits.
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(5000), kStatusAfterError));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Edges, WithoutAControllingTerminalTheScreenIsStandardOutput) {
+  Tree tree;
+  PtySession pty;
+  pty.SetChildSetup([] { ::setsid(); });
+  pty.Start(tree.Environment());
+  GoToMenu(pty);
+  ExitFromMenu(pty);
+}
+
+TEST(Edges, CtrlCOnTheTerminalBreaksWhileStandardInputIsAStalledPipe) {
+  Tree tree;
+  const std::string fifo = tree.tmp.path() + "/stalled";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PtySession pty;
+  pty.SetChildSetup([fifo] {
+    // Open for reading and writing: it never ends and never brings a byte.
+    const int fd = ::open(fifo.c_str(), O_RDWR);
+    if (fd >= 0) ::dup2(fd, STDIN_FILENO);
+  });
+  pty.Start(tree.Environment());
+  ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();
+  pty.Settle(100);
+  pty.Type(test::keys::kCtrlC);
+  ASSERT_TRUE(pty.WaitForText("*Break*")) << pty.ScreenText();
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(5000), kStatusAfterBreak));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Edges, ResizesDuringAChildAreOneRepaintAndASigtermAmongThemIsNotLost) {
+  Tree tree;
+  PtySession pty;
+  pty.Start(tree.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  pty.Settle(200);
+  const std::size_t before = pty.output().size();
+  for (int i = 0; i < 5000; ++i) pty.Signal(SIGWINCH);
+  pty.Settle(1500);  // the utility ends; the menu comes back
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+  pty.Settle(300);
+  const std::string after = pty.output().substr(before);
+  std::size_t erases = 0;
+  for (std::size_t at = after.find("\x1b[2J"); at != std::string::npos; at = after.find("\x1b[2J", at + 1)) ++erases;
+  // The menu's own clear, and one repaint for all the resizes at most.
+  EXPECT_LE(erases, 2u) << erases;
+
+  for (int i = 0; i < 3000; ++i) pty.Signal(SIGWINCH);
+  pty.Signal(SIGTERM);
+  for (int i = 0; i < 3000; ++i) pty.Signal(SIGWINCH);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Edges, ACwdFileThatIsAFifoWithoutAReaderDoesNotHoldTheEndUp) {
+  Tree tree;
+  const std::string fifo = tree.tmp.path() + "/cwd";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto env = tree.Environment();
+  env.push_back("KALDOREX_CWD_FILE=" + fifo);
+  PtySession pty;
+  pty.Start(env);
+  GoToMenu(pty);
+  ExitFromMenu(pty);
+}
+
+// The report of the shell's last directory lives under TMPDIR: a TMPDIR
+// with blanks, quotes and a command substitution is a path, nothing more.
+TEST(Edges, AHostileTmpdirIsOnlyAPathToEveryShell) {
+  for (const char* shell : {"/bin/bash", "/bin/dash", "/usr/bin/zsh", "/usr/bin/fish"}) {
+    if (!fs::exists(shell)) {
+      ADD_FAILURE() << shell << " is not installed (scripts/packages lists it)";
+      continue;
+    }
+    Tree tree;
+    const std::string tmpdir = tree.tmp.path() + "/t 'q' \"d\" $(touch PWNED) `touch PWNED2`";
+    fs::create_directories(tmpdir);
+    auto env = tree.Environment();
+    env.push_back(std::string("SHELL=") + shell);
+    env.push_back("TMPDIR=" + tmpdir);
+    env.push_back("PS1=shell$ ");
+    // fish takes its prompt from the user's own start-up file.
+    fs::create_directories(tree.home + "/.config/fish");
+    std::ofstream(tree.home + "/.config/fish/config.fish") << "function fish_prompt; echo -n 'shell$ '; end\n";
+    env.push_back("XDG_CONFIG_HOME=" + tree.home + "/.config");
+    PtySession pty;
+    pty.Start(env, tree.tmp.path());
+    GoToMenu(pty);
+    pty.Type("5\r");  // into the BBS's directory
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+    pty.Settle(1300);
+    pty.Type("10\r");
+    ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
+    pty.Type("cd SUB\r");
+    pty.Type("EXIT\r");
+    ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText() << "\n---\n" << pty.output().substr(pty.output().size() > 600 ? pty.output().size() - 600 : 0);
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+    pty.Settle(50);
+    pty.Type("10\r");
+    ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
+    const std::string where = tree.tmp.path() + "/where";
+    pty.Type("pwd > " + where + "; exit\r");
+    ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText();
+    EXPECT_EQ(ReadFile(where), tree.drive + "/WC30/SUB\n") << shell;
+    for (const char* planted : {"PWNED", "PWNED2"}) {
+      for (const std::string& dir : {tree.tmp.path(), tree.drive + "/WC30", tree.drive + "/WC30/SUB", tree.home}) {
+        EXPECT_FALSE(fs::exists(dir + "/" + planted)) << shell << " ran text from TMPDIR in " << dir;
+      }
+    }
+    EXPECT_TRUE(fs::is_empty(tmpdir)) << shell << ": the shell's temporary files stay behind";
+    pty.Settle(50);
+    ExitFromMenu(pty);
+  }
+}
+
+}  // namespace
+}  // namespace kx::e2e

@@ -87,7 +87,9 @@ TEST(CommandLine, HelpVersionAndMisuseWithTheirStatuses) {
     const Captured run = RunCaptured(c.args, BaseEnvironment(home.path()));
     EXPECT_TRUE(ExitedWith(run.status, c.status)) << c.args[0] << " status " << run.status;
     EXPECT_EQ(run.out.substr(0, c.out_starts.size()), c.out_starts) << c.args[0];
-    if (c.out_starts.empty()) EXPECT_EQ(run.out, "") << c.args[0];
+    if (c.out_starts.empty()) {
+      EXPECT_EQ(run.out, "") << c.args[0];
+    }
     EXPECT_EQ(run.err, c.err) << c.args[0];
   }
   EXPECT_EQ(RunCaptured({"--version"}, BaseEnvironment(home.path())).out, "kaldorex " KALDOREX_VERSION "\n");

@@ -1,0 +1,111 @@
+// The painter, differentially: random console operations, forgets, scrolls
+// and terminal sizes; after every flush the bytes sent so far, fed to
+// libvterm, must show the grid cell by cell (glyph, background; foreground
+// and blink on what is not blank).
+#include <vterm.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/text_output.hpp"
+#include "platform/cp437.hpp"
+#include "platform/failure.hpp"
+#include "support/fake_host.hpp"
+
+namespace {
+
+using kx::console::Ending;
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return at_ >= size_; }
+  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::string Text(std::size_t most) {
+    const std::size_t n = std::min<std::size_t>(Byte() % (most + 1), size_ - std::min(at_, size_));
+    std::string out(reinterpret_cast<const char*>(data_ + at_), n);
+    at_ += n;
+    return out;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
+
+int Indexed(const VTermColor& colour) { return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1; }
+
+void Compare(VTermScreen* screen, const kx::platform::CellGrid& grid, kx::platform::TerminalSize size) {
+  const int rows = std::min(grid.rows(), size.rows);
+  const int cols = std::min(grid.cols(), size.cols);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col) {
+      const kx::platform::Cell& want = grid.at(row, col);
+      if (want.foreign) continue;  // another program's cell: the painter leaves it alone
+      VTermScreenCell shown{};
+      vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &shown);
+      if (Indexed(shown.bg) != AnsiColour((want.attr >> 4) & 7)) std::abort();
+      if (IsBlank(want.glyph)) {
+        const std::uint32_t ch = shown.chars[0];
+        if (ch != 0 && ch != ' ' && ch != 0xA0) std::abort();
+        continue;
+      }
+      if (shown.chars[0] != static_cast<std::uint32_t>(kx::platform::Cp437ToUnicode(want.glyph))) std::abort();
+      const int fg = want.attr & 0x0F;
+      if (Indexed(shown.fg) != (fg & 8) + AnsiColour(fg & 7)) std::abort();
+      if (static_cast<bool>(shown.attrs.blink) != static_cast<bool>(want.attr & 0x80)) std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in(data, size);
+  kx::test::FakeInput keys;
+  kx::test::FakeTerminal terminal{keys};
+  kx::test::FixedClock clock;
+  kx::console::TextConsole console{&terminal, nullptr, false, clock};
+  console.TakeOver({80, 25}, std::pair{1, 1});
+
+  VTerm* vt = vterm_new(terminal.size.rows, terminal.size.cols);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  std::size_t fed = 0;
+  auto check = [&] {
+    console.Flush();
+    vterm_input_write(vt, terminal.written.data() + fed, terminal.written.size() - fed);
+    fed = terminal.written.size();
+    Compare(screen, console.screen().grid(), terminal.size);
+  };
+
+  for (int steps = 0; !in.empty() && steps < 64; ++steps) {
+    try {
+      switch (in.Byte() % 8) {
+        case 0: console.SetColours(in.Byte() % 32, in.Byte() % 16); break;
+        case 1: console.PrintItem(in.Text(100), static_cast<Ending>(in.Byte() % 3)); break;
+        case 2: console.ClearScreen(); break;
+        case 3: console.SetPosition(1 + in.Byte() % 25, 1 + in.Byte() % 80); break;
+        case 4: console.LineEnd(); break;
+        case 5: console.ForgetTerminal(); break;
+        case 6:
+          terminal.size = {20 + in.Byte() % 81, 5 + in.Byte() % 26};
+          vterm_set_size(vt, terminal.size.rows, terminal.size.cols);
+          console.Repaint();
+          break;
+        default: console.WriteText(in.Text(40)); break;
+      }
+    } catch (const kx::platform::Failure&) {
+      // A console service given an argument outside its range: nothing changed.
+    }
+    check();
+  }
+  vterm_free(vt);
+  return 0;
+}

@@ -3,6 +3,7 @@
 // temporary directories, and a FIFO where a file was expected.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,7 +60,17 @@ TEST(Edges, ClosedStandardInputAndOutputDoNotLandOnTheProgramsOwnPipes) {
 TEST(Edges, WithoutAControllingTerminalTheScreenIsStandardOutput) {
   Tree tree;
   PtySession pty;
-  pty.SetChildSetup([] { ::setsid(); });
+  pty.SetChildSetup([] {
+    // The pseudo-terminal's child leads its session; only a process that
+    // does not can leave the terminal with setsid(), so it runs one level down.
+    const pid_t inner = ::fork();
+    if (inner > 0) {
+      int status = 0;
+      ::waitpid(inner, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    if (::setsid() < 0) _exit(125);
+  });
   pty.Start(tree.Environment());
   GoToMenu(pty);
   ExitFromMenu(pty);
@@ -109,6 +120,25 @@ TEST(Edges, ResizesDuringAChildAreOneRepaintAndASigtermAmongThemIsNotLost) {
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 
+TEST(Edges, SigtermEndsTheProgramWhileItsWritesToTheTerminalAreStalled) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    Tree tree;
+    PtySession pty;
+    pty.Start(tree.Environment());
+    GoToMenu(pty);
+    // Nothing reads the terminal from here on: a few hundred repaints fill
+    // its buffer and the program's next write has to wait.
+    for (int i = 0; i < 400; ++i) pty.Signal(SIGWINCH);
+    ::usleep(300 * 1000);
+    pty.Signal(signal_number);
+    const auto status = pty.WaitExitWithoutReading(2000);
+    EXPECT_TRUE(KilledBy(status, signal_number)) << signal_number << ": " << status.value_or(-1);
+    if (!status) pty.Signal(SIGKILL);
+    pty.WaitExit(2000);
+    EXPECT_TRUE(pty.TermiosUnchanged());
+  }
+}
+
 TEST(Edges, ACwdFileThatIsAFifoWithoutAReaderDoesNotHoldTheEndUp) {
   Tree tree;
   const std::string fifo = tree.tmp.path() + "/cwd";
@@ -124,49 +154,52 @@ TEST(Edges, ACwdFileThatIsAFifoWithoutAReaderDoesNotHoldTheEndUp) {
 // The report of the shell's last directory lives under TMPDIR: a TMPDIR
 // with blanks, quotes and a command substitution is a path, nothing more.
 TEST(Edges, AHostileTmpdirIsOnlyAPathToEveryShell) {
+  const char* const hostile[] = {"/t d \"q\" $(touch PWNED) `touch PWNED2`", "/t 'q' $(touch PWNED)"};
   for (const char* shell : {"/bin/bash", "/bin/dash", "/usr/bin/zsh", "/usr/bin/fish"}) {
     if (!fs::exists(shell)) {
       ADD_FAILURE() << shell << " is not installed (scripts/packages lists it)";
       continue;
     }
-    Tree tree;
-    const std::string tmpdir = tree.tmp.path() + "/t 'q' \"d\" $(touch PWNED) `touch PWNED2`";
-    fs::create_directories(tmpdir);
-    auto env = tree.Environment();
-    env.push_back(std::string("SHELL=") + shell);
-    env.push_back("TMPDIR=" + tmpdir);
-    env.push_back("PS1=shell$ ");
-    // fish takes its prompt from the user's own start-up file.
-    fs::create_directories(tree.home + "/.config/fish");
-    std::ofstream(tree.home + "/.config/fish/config.fish") << "function fish_prompt; echo -n 'shell$ '; end\n";
-    env.push_back("XDG_CONFIG_HOME=" + tree.home + "/.config");
-    PtySession pty;
-    pty.Start(env, tree.tmp.path());
-    GoToMenu(pty);
-    pty.Type("5\r");  // into the BBS's directory
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
-    pty.Settle(1300);
-    pty.Type("10\r");
-    ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
-    pty.Type("cd SUB\r");
-    pty.Type("EXIT\r");
-    ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText() << "\n---\n" << pty.output().substr(pty.output().size() > 600 ? pty.output().size() - 600 : 0);
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
-    pty.Settle(50);
-    pty.Type("10\r");
-    ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
-    const std::string where = tree.tmp.path() + "/where";
-    pty.Type("pwd > " + where + "; exit\r");
-    ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText();
-    EXPECT_EQ(ReadFile(where), tree.drive + "/WC30/SUB\n") << shell;
-    for (const char* planted : {"PWNED", "PWNED2"}) {
-      for (const std::string& dir : {tree.tmp.path(), tree.drive + "/WC30", tree.drive + "/WC30/SUB", tree.home}) {
-        EXPECT_FALSE(fs::exists(dir + "/" + planted)) << shell << " ran text from TMPDIR in " << dir;
+    for (const char* name : hostile) {
+      Tree tree;
+      const std::string tmpdir = tree.tmp.path() + name;
+      fs::create_directories(tmpdir);
+      auto env = tree.Environment();
+      env.push_back(std::string("SHELL=") + shell);
+      env.push_back("TMPDIR=" + tmpdir);
+      env.push_back("PS1=shell$ ");
+      // fish takes its prompt from the user's own start-up file.
+      fs::create_directories(tree.home + "/.config/fish");
+      std::ofstream(tree.home + "/.config/fish/config.fish") << "function fish_prompt; echo -n 'shell$ '; end\n";
+      env.push_back("XDG_CONFIG_HOME=" + tree.home + "/.config");
+      PtySession pty;
+      pty.Start(env, tree.tmp.path());
+      GoToMenu(pty);
+      pty.Type("5\r");  // into the BBS's directory
+      ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+      pty.Settle(1300);
+      pty.Type("10\r");
+      ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
+      pty.Type("cd SUB\r");
+      pty.Type("EXIT\r");
+      ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText() << "\n---\n" << pty.output().substr(pty.output().size() > 600 ? pty.output().size() - 600 : 0);
+      ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+      pty.Settle(50);
+      pty.Type("10\r");
+      ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
+      const std::string where = tree.tmp.path() + "/where";
+      pty.Type("pwd > " + where + "; exit\r");
+      ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText();
+      EXPECT_EQ(ReadFile(where), tree.drive + "/WC30/SUB\n") << shell;
+      for (const char* planted : {"PWNED", "PWNED2"}) {
+        for (const std::string& dir : {tree.tmp.path(), tree.drive + "/WC30", tree.drive + "/WC30/SUB", tree.home}) {
+          EXPECT_FALSE(fs::exists(dir + "/" + planted)) << shell << " ran text from TMPDIR in " << dir;
+        }
       }
+      EXPECT_TRUE(fs::is_empty(tmpdir)) << shell << ": the shell's temporary files stay behind";
+      pty.Settle(50);
+      ExitFromMenu(pty);
     }
-    EXPECT_TRUE(fs::is_empty(tmpdir)) << shell << ": the shell's temporary files stay behind";
-    pty.Settle(50);
-    ExitFromMenu(pty);
   }
 }
 

@@ -210,6 +210,12 @@ std::optional<int> PtySession::WaitExit(int timeout_ms) {
   return status_;
 }
 
+std::optional<int> PtySession::WaitExitWithoutReading(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!Reap(WNOHANG) && MsLeft(deadline) > 0) ::usleep(5000);
+  return status_;
+}
+
 std::string PtySession::Row(int row) const {
   std::string text;
   for (int col = 1; col <= cols_; ++col) text += Cell(row, col).glyph;

@@ -56,6 +56,9 @@ class PtySession {
   void Settle(int quiet_ms = 150, int timeout_ms = 5000);
   // Waits for the program to end: its wait status.
   std::optional<int> WaitExit(int timeout_ms = 10000);
+  // The same without reading what the program writes: a terminal that has
+  // stopped taking output.
+  std::optional<int> WaitExitWithoutReading(int timeout_ms);
 
   std::string Row(int row) const;  // 1-based, trailing blanks cut
   std::string ScreenText() const;

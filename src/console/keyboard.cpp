@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/cp437.hpp"
 #include "platform/failure.hpp"
 
 namespace kx::console {
@@ -28,8 +29,10 @@ void Keyboard::TakeStdinBytes(const std::string& bytes) {
     const bool after_cr = last_was_cr_;
     last_was_cr_ = b == '\r';
     if (b == '\n') {
-      // CR LF is one line end; a lone LF (a POSIX text file) is one too.
-      if (!after_cr) queue_.push_back(Keystroke::Char('\r'));
+      // A lone LF (a POSIX text file) ends a line as CR does. The LF of a
+      // CR LF pair is Ctrl+J: nothing in an answer, a key of its own in a
+      // key wait.
+      queue_.push_back(Keystroke::Char(after_cr ? '\n' : '\r'));
     } else if (b == 0x7F) {
       queue_.push_back(Keystroke::Char(8));
     } else if (b != 0) {
@@ -152,10 +155,36 @@ void Keyboard::TypeAhead(std::string_view text) {
   queue_.insert(queue_.begin(), keys.begin(), keys.end());
 }
 
+void Keyboard::HandTypeAheadTo(platform::Terminal& terminal) {
+  if (from_stdin_) return;  // redirected answers are not the terminal's keys
+  // The terminal puts typed-in bytes after what it still holds: take all
+  // it holds first, so that the keys reach the child in the order typed.
+  while (Pump(0)) {
+  }
+  if (decoder_.HasPartial()) return;  // half a key sequence: all stays for after the child
+  std::string bytes;
+  std::size_t keys = 0;
+  for (const Keystroke key : queue_) {
+    if (!key.IsCharacter()) break;
+    if (key.code >= 0x80 && terminal.Utf8()) {
+      platform::AppendUtf8(platform::Cp437ToUnicode(key.code), bytes);
+    } else {
+      bytes += static_cast<char>(key.code);
+    }
+    ++keys;
+  }
+  if (bytes.empty()) return;
+  if (terminal.TypeIn(bytes) != bytes.size()) return;  // refused (or cut short): the keys stay here
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(keys));
+}
+
 std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
   platform::ByteSource* source = from_stdin_ ? tty_ : &keys_;
   platform::Terminal* terminal = console_.terminal();
-  if (!source || !terminal) return std::nullopt;
+  // A terminal that let one report go unanswered is not asked again: each
+  // question would cost the whole timeout. The caller then keeps the
+  // position it last knew.
+  if (!source || !terminal || reports_unanswered_) return std::nullopt;
   terminal->Write("\x1b[6n");
   decoder_.ExpectCursorReport(true);
   std::optional<platform::CursorReport> report;
@@ -166,7 +195,10 @@ std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
     report = decoder_.TakeCursorReport();
   }
   decoder_.ExpectCursorReport(false);
-  if (!report) return std::nullopt;
+  if (!report) {
+    reports_unanswered_ = true;
+    return std::nullopt;
+  }
   return std::pair{report->row, report->col};
 }
 

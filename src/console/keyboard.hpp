@@ -41,6 +41,11 @@ class Keyboard {
   // Queues `text` and Enter ahead of everything else, decoded as if the
   // terminal had sent it.
   void TypeAhead(std::string_view text);
+  // Before a child takes the terminal: the characters typed ahead and not
+  // used go back into the terminal's input, as the terminal sent them, for
+  // the child to read. What the terminal does not take (or what is no
+  // character) stays queued for after the child.
+  void HandTypeAheadTo(platform::Terminal& terminal);
   // Asks the terminal where its cursor is; keys typed meanwhile stay queued.
   std::optional<std::pair<int, int>> QueryCursorPosition();
 
@@ -62,6 +67,7 @@ class Keyboard {
   std::deque<platform::Keystroke> queue_;
   bool end_of_input_ = false;
   bool last_was_cr_ = false;
+  bool reports_unanswered_ = false;
   // The last read may have left bytes behind (it filled its buffer), so a
   // look for waiting keys must ask the source again.
   bool more_may_wait_ = true;

@@ -32,6 +32,9 @@ class Terminal {
   virtual void AdoptCurrentModeAsOperators() = 0;
   // Makes the program's process group the terminal's foreground group again.
   virtual void ReclaimForeground() = 0;
+  // Puts bytes in the terminal's input as if typed (for a child to read);
+  // returns how many it took (none where the terminal refuses).
+  virtual std::size_t TypeIn(std::string_view /*bytes*/) { return 0; }
 };
 
 // One thing that happened on an input: bytes, or a host signal.

@@ -164,6 +164,9 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
     p.report = CursorReport{params[0], params[1]};
     return p;
   }
+  // A cursor position report that came late: a modified F3 is CSI 1 ; m R,
+  // so one whose row is not 1 can be no key.
+  if (final == 'R' && params.size() == 2 && p0 != 1) return Drop(length);
   switch (final) {
     case '~': return Emit(length, TildeKey(p0, mods));
     case '$': return Emit(length, TildeKey(p0, Mods{true, false, false}));

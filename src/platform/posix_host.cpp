@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstdlib>
@@ -25,7 +26,10 @@ namespace {
 // Keys (or redirected bytes) from one descriptor, with the host's signals.
 class PosixInput : public ByteSource {
  public:
-  PosixInput(int fd, PosixTerminal* terminal) : fd_(fd), terminal_(terminal) {}
+  // `read_limit` bytes at most a read: 1 for a standard input shared with
+  // children, so that no byte the program has not used is taken from them.
+  PosixInput(int fd, PosixTerminal* terminal, std::size_t read_limit = kReadChunkBytes)
+      : fd_(fd), terminal_(terminal), read_limit_(read_limit) {}
 
   InputEvent Next(int timeout_ms) override {
     for (;;) {
@@ -34,11 +38,13 @@ class PosixInput : public ByteSource {
       if (ready < 0 && errno == EINTR) continue;  // the signal is now in the pipe
       if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       if (fds[0].revents & POLLIN) {
-        if (const int signal_number = TakeQueuedSignal()) return OnSignal(signal_number);
+        const int signal_number = TakeQueuedSignal();
+        if (signal_number == SIGCHLD) continue;  // no child is waited for here
+        if (signal_number != 0) return OnSignal(signal_number);
       }
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[kReadChunkBytes];
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, read_limit_));
         if (n > 0) {
           std::string bytes(buffer, static_cast<std::size_t>(n));
           if (terminal_) terminal_->UndoLineModeOnTypeAhead(bytes);
@@ -76,6 +82,7 @@ class PosixInput : public ByteSource {
 
   int fd_;
   PosixTerminal* terminal_;
+  std::size_t read_limit_;
 };
 
 class PosixStandardOutput : public StandardOutput {
@@ -169,7 +176,9 @@ void OpenClosedStandardDescriptors() {
 struct PosixHost::Parts {
   std::unique_ptr<PosixTerminal> terminal;
   std::unique_ptr<PosixInput> tty_input;
-  PosixInput stdin_input{STDIN_FILENO, nullptr};
+  // Redirected standard input is read a byte at a time: what the program
+  // does not use stays for the utilities it starts.
+  PosixInput stdin_input{STDIN_FILENO, nullptr, 1};
   PosixStandardOutput standard_output;
   PosixLauncher launcher;
   PosixClock clock;
@@ -186,6 +195,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
     parts_->terminal->KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
     parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
+    parts_->launcher.SetTerminal(parts_->terminal.get());
     host_.tty_input = parts_->tty_input.get();
   }
   host_.utf8_locale = utf8;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix_signals.hpp"
+#include "platform/posix_terminal.hpp"
 
 namespace kx::platform {
 
@@ -65,11 +66,48 @@ int OpenProcessDescriptor(pid_t pid) {
 #endif
 }
 
+// Whether a shell controls the program's job: its process group has a
+// parent outside it in the same session. Otherwise the group is orphaned,
+// nobody would ever continue a stopped job, and the kernel drops stop signals.
+bool UnderJobControl() {
+  const pid_t parent = ::getppid();
+  if (parent <= 1) return false;
+  const pid_t parent_group = ::getpgid(parent);
+  return parent_group >= 0 && parent_group != ::getpgrp() && ::getsid(parent) == ::getsid(0);
+}
+
+}  // namespace
+
+// The child stopped (Ctrl+Z in a utility, `suspend` in the shell): the whole
+// job stops, so the operator's shell gets its prompt back with the
+// operator's settings; after `fg` the child goes on with the terminal as it
+// had it. Without job control the child is continued at once.
+void PosixLauncher::StopWithChild(pid_t pid) {
+  if (!terminal_ || !UnderJobControl()) {
+    ::kill(pid, SIGCONT);
+    return;
+  }
+  const std::optional<termios> child_settings = terminal_->CurrentSettings();
+  const pid_t child_group = terminal_->ForegroundGroup();
+  terminal_->RestoreOperatorMode();
+  ::raise(SIGSTOP);
+  // Continued (fg): the child's settings and, when it had a group of its own
+  // (a shell), the terminal go back to it.
+  if (child_settings) terminal_->ApplySettings(*child_settings);
+  if (child_group > 0 && child_group != ::getpgrp()) {
+    terminal_->GiveForeground(child_group);
+    ::kill(-child_group, SIGCONT);
+  }
+  ::kill(pid, SIGCONT);
+}
+
 // Waits for the child without using CPU. A SIGTERM or SIGHUP for the
-// program is passed on to the child, then SIGHUP and SIGKILL follow if it
-// does not end, so the program can end without leaving it behind. Other
-// signals, but for the stop keys meant for the child, stay queued for after it.
-int WaitForChild(pid_t pid) {
+// program is passed on to the child, and the terminal's foreground group
+// (a job the shell drop started) is hung up, as the kernel does on a real
+// hang-up; then SIGHUP and SIGKILL follow if the child does not end, so the
+// program can end without leaving anything behind. Other signals, but for
+// the stop keys meant for the child, stay queued for after it.
+int PosixLauncher::WaitForChild(pid_t pid) {
   SetRunningChild(pid);
   const int process_fd = OpenProcessDescriptor(pid);
   std::vector<int> later;
@@ -77,8 +115,13 @@ int WaitForChild(pid_t pid) {
   std::size_t escalation = 0;
   int status = 0;
   for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    const pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (done == pid && WIFSTOPPED(status)) {
+      StopWithChild(pid);
+      continue;
+    }
     if (done == pid || (done < 0 && errno != EINTR)) break;
+    // A stop is told by SIGCHLD, which wakes this poll; an end by both.
     pollfd fds[2] = {{SignalPipe(), POLLIN, 0}, {process_fd, POLLIN, 0}};
     int timeout_ms = process_fd >= 0 ? -1 : 50;  // without a process descriptor: look now and then
     const bool escalating = ending_signal != 0 && escalation < std::size(kEscalations);
@@ -88,10 +131,14 @@ int WaitForChild(pid_t pid) {
       const int signal_number = TakeQueuedSignal();
       // A Ctrl+Z typed while the child has the terminal was the child's; it
       // must not stop the program once the child is done.
-      if (signal_number != 0 && signal_number != SIGTSTP && signal_number != SIGCONT) later.push_back(signal_number);
+      if (signal_number != 0 && signal_number != SIGTSTP && signal_number != SIGCONT && signal_number != SIGCHLD) {
+        later.push_back(signal_number);
+      }
       if ((signal_number == SIGTERM || signal_number == SIGHUP) && ending_signal == 0) {
         ending_signal = signal_number;
         ::kill(pid, signal_number);
+        const pid_t foreground = terminal_ ? terminal_->ForegroundGroup() : -1;
+        if (foreground > 0 && foreground != ::getpgrp()) ::kill(-foreground, SIGHUP);
       }
     } else if (ready == 0 && escalating) {
       ::kill(pid, kEscalations[escalation++].signal_number);
@@ -100,10 +147,10 @@ int WaitForChild(pid_t pid) {
   SetRunningChild(0);
   if (process_fd >= 0) ::close(process_fd);
   for (const int signal_number : later) QueueSignal(signal_number);
+  // A child killed by a signal had no chance to put the terminal back.
+  if (WIFSIGNALED(status) && terminal_) terminal_->RestoreOperatorMode();
   return status;
 }
-
-}  // namespace
 
 LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
   std::vector<std::string> argv_strings;

@@ -16,7 +16,7 @@ namespace {
 // The signals that are handled later, in the order they are taken: an end
 // before anything else, a resize last. Each has a pending flag, so none is
 // lost however many come, and many of one kind count once.
-constexpr int kQueuedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kQueuedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGCHLD, SIGTSTP, SIGCONT, SIGWINCH};
 volatile sig_atomic_t g_pending[std::size(kQueuedSignals)] = {};
 
 // Only a wake-up for poll(): it may fill up, the flags hold the signals.

@@ -76,9 +76,11 @@ void PosixTerminal::EnterRawMode() {
   if (!operators_) {
     operators_ = current;
     Publish();
-    int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) == 0 && (current.c_iflag & ICRNL)) typed_ahead_ = waiting;
   }
+  // Keys typed before the start, or while a child had the terminal, were
+  // read in a line mode that may have turned Enter into LF.
+  int waiting = 0;
+  typed_ahead_ = ::ioctl(fd_, FIONREAD, &waiting) == 0 && (current.c_iflag & ICRNL) ? waiting : 0;
   termios raw = *operators_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -109,19 +111,47 @@ void PosixTerminal::RestoreOperatorMode() {
 void PosixTerminal::AdoptCurrentModeAsOperators() {
   termios current{};
   if (::tcgetattr(fd_, &current) != 0) return;
+  // As job-control shells do: only a line mode with echo is the operator's
+  // own (an stty made in the shell drop); a child that left the terminal raw
+  // or silent (it crashed, or was killed) gets the settings from before it.
+  if (!(current.c_lflag & ICANON) || !(current.c_lflag & ECHO)) {
+    RestoreOperatorMode();
+    return;
+  }
   operators_ = current;
   Publish();
 }
 
-void PosixTerminal::ReclaimForeground() {
+std::size_t PosixTerminal::TypeIn(std::string_view bytes) {
+  std::size_t typed = 0;
+  for (const char c : bytes) {
+    if (::ioctl(fd_, TIOCSTI, &c) != 0) break;  // refused where the kernel restricts it
+    ++typed;
+  }
+  return typed;
+}
+
+std::optional<termios> PosixTerminal::CurrentSettings() const {
+  termios current{};
+  if (::tcgetattr(fd_, &current) != 0) return std::nullopt;
+  return current;
+}
+
+void PosixTerminal::ApplySettings(const termios& settings) { ::tcsetattr(fd_, TCSANOW, &settings); }
+
+pid_t PosixTerminal::ForegroundGroup() const { return ::tcgetpgrp(fd_); }
+
+void PosixTerminal::GiveForeground(pid_t group) {
   // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
   struct sigaction ignore {};
   struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGTTOU, &ignore, &previous);
-  ::tcsetpgrp(fd_, ::getpgrp());
+  ::tcsetpgrp(fd_, group);
   ::sigaction(SIGTTOU, &previous, nullptr);
 }
+
+void PosixTerminal::ReclaimForeground() { GiveForeground(::getpgrp()); }
 
 }  // namespace kx::platform

@@ -1,6 +1,7 @@
 // The terminal on POSIX: termios modes, size, and the bytes sent to it.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <optional>
@@ -21,6 +22,13 @@ class PosixTerminal : public Terminal {
   void RestoreOperatorMode() override;
   void AdoptCurrentModeAsOperators() override;
   void ReclaimForeground() override;
+  std::size_t TypeIn(std::string_view bytes) override;
+
+  // For the launcher's job control.
+  std::optional<termios> CurrentSettings() const;
+  void ApplySettings(const termios& settings);
+  pid_t ForegroundGroup() const;
+  void GiveForeground(pid_t group);
 
   // While the keys come from redirected standard input the terminal's own
   // keys are not read, so its Ctrl+C must still reach the program as

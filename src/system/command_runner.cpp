@@ -28,7 +28,11 @@ class CommandRunner::Session : public ChildSession {
     if (handed_over_) return;
     handed_over_ = true;
     console_.HandOver();
-    if (terminal_) terminal_->RestoreOperatorMode();
+    if (terminal_) {
+      terminal_->RestoreOperatorMode();
+      // In the operator's line mode, so that the keys are taken as typed there.
+      keyboard_.HandTypeAheadTo(*terminal_);
+    }
   }
 
   void TakeBack() {

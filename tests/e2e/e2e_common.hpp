@@ -14,6 +14,17 @@ inline std::vector<std::string> BaseEnvironment(const std::string& home) {
           "ASAN_OPTIONS=detect_leaks=0"};
 }
 
+// Sets NAME=value in `env`, in place of an entry the base environment has.
+inline void SetEntry(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  for (std::string& entry : env) {
+    if (entry.rfind(name + "=", 0) == 0) {
+      entry = name + "=" + value;
+      return;
+    }
+  }
+  env.push_back(name + "=" + value);
+}
+
 // Answers both set-up questions, up to the key pause.
 inline void AnswerSetup(PtySession& pty, std::string_view home = "WC30", std::string_view drive = "C:") {
   ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();

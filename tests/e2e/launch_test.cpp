@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "e2e/e2e_common.hpp"
@@ -77,8 +78,8 @@ TEST(Launch, DropToDosKeepsTheShellsDirectoryForTheNextDrop) {
   if (!fs::exists("/bin/bash")) GTEST_SKIP() << "bash is not installed";
   Bbs bbs;
   auto env = bbs.Environment();
-  env.push_back("SHELL=/bin/bash");
-  env.push_back("PS1=shell$ ");
+  SetEntry(env, "SHELL", "/bin/bash");
+  std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";  // the system's start-up file sets one too
   PtySession pty;
   pty.Start(env, "/");
   GoToMenu(pty);

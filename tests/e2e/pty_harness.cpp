@@ -177,6 +177,7 @@ bool PtySession::Pump(int timeout_ms) {
   char reply[256];
   std::size_t r = 0;
   while ((r = vterm_output_read(vt_, reply, sizeof reply)) > 0) {
+    if (!answer_reports_) continue;  // a terminal that never answers
     const ssize_t ignored = ::write(master_, reply, r);
     (void)ignored;
   }
@@ -208,6 +209,12 @@ std::optional<int> PtySession::WaitExit(int timeout_ms) {
   while (Pump(0)) {
   }
   return status_;
+}
+
+termios PtySession::CurrentTermios() const {
+  termios now{};
+  ::tcgetattr(master_, &now);
+  return now;
 }
 
 std::optional<int> PtySession::WaitExitWithoutReading(int timeout_ms) {

@@ -67,6 +67,10 @@ class PtySession {
   bool CursorVisible() const { return cursor_visible_; }
   // Whether the terminal's settings now equal those before the start.
   bool TermiosUnchanged() const;
+  termios CurrentTermios() const;
+  const termios& InitialTermios() const { return initial_; }
+  // Whether the terminal answers the program's questions (the cursor position report).
+  void SetAnswerReports(bool answer) { answer_reports_ = answer; }
   const std::string& output() const { return output_; }
   // CPU time the program used, known once it has ended.
   double cpu_seconds() const { return cpu_seconds_; }
@@ -90,6 +94,7 @@ class PtySession {
   std::string output_;
   std::vector<std::string> args_;
   std::function<void()> child_setup_;
+  bool answer_reports_ = true;
 };
 
 // A fresh temporary directory, removed with the object.

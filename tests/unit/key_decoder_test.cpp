@@ -134,5 +134,17 @@ TEST(KeyDecoder, CursorReportOnlyWhileAwaited) {
   EXPECT_FALSE(d.TakeCursorReport());
 }
 
+TEST(KeyDecoder, ALateCursorReportIsNoKeyUnlessItsRowIsOne) {
+  KeyDecoder d;
+  std::vector<K> out;
+  d.Feed("a\x1b[12;40Rb\x1b[25;1R", out);  // after its wait: no row but 1 makes a key
+  EXPECT_EQ(out, (std::vector<K>{K::Char('a'), K::Char('b')}));
+  EXPECT_FALSE(d.TakeCursorReport());
+  out.clear();
+  d.Feed("\x1b[1;2R", out);  // row 1 is Shift+F3 as well
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0].IsExtended());
+}
+
 }  // namespace
 }  // namespace kx::platform

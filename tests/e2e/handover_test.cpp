@@ -1,0 +1,350 @@
+// Handing the terminal and standard input to children and taking them back:
+// job control, input shared with a utility, keys typed across a child, the
+// settings a child leaves, a terminal that never answers, and the shells.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+
+#include "e2e/e2e_common.hpp"
+
+namespace kx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCtrlZ = "\x1a";
+constexpr const char* kCtrlD = "\x04";
+
+// Drive C: with the BBS in WC30; WCFILE (selection 5) is the script given.
+struct Bbs {
+  explicit Bbs(const std::string& wcfile = "#!/bin/sh\n") {
+    fs::create_directories(drive + "/WC30/SUB");
+    fs::create_directories(home);
+    WriteExecutable(drive + "/WC30/WCFILE", wcfile);
+  }
+  std::vector<std::string> Environment() const {
+    auto env = BaseEnvironment(home);
+    env.push_back("KALDOREX_DRIVE_C=" + drive);
+    return env;
+  }
+  bool WaitForFile(PtySession& pty, const std::string& path, int timeout_ms = 10000) const {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      if (fs::exists(path) && fs::file_size(path) > 0) return true;
+      pty.Settle(20, 50);
+    }
+    return false;
+  }
+  TempDir tmp;
+  std::string drive = tmp.path() + "/c";
+  std::string home = tmp.path() + "/home";
+  std::string marker = tmp.path() + "/marker";
+};
+
+// In the pseudo-terminal's child: runs the program one level down as a
+// job-control shell runs a job, in its own process group in the terminal's
+// foreground. When the job stops it says so (with whether the terminal is
+// in a line mode with echo), waits a moment, and continues it as `fg` does.
+void RunAsJob() {
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::signal(SIGTTOU, SIG_DFL);
+    return;  // on to the program
+  }
+  ::setpgid(job, job);
+  for (const int s : {SIGTTOU, SIGTSTP, SIGINT, SIGQUIT}) ::signal(s, SIG_IGN);
+  ::tcsetpgrp(STDIN_FILENO, job);
+  auto say = [](const char* text) {
+    const ssize_t ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
+    (void)ignored;
+  };
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
+    if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    termios now{};
+    ::tcgetattr(STDIN_FILENO, &now);
+    say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
+                                                        : "\r\n[job stopped, raw]\r\n");
+    ::usleep(600 * 1000);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    ::kill(-job, SIGCONT);
+    say("[job continued]\r\n");
+  }
+}
+
+TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
+  // The utility turns echo off and checks, after the stop, that it is still off.
+  Bbs bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/bin/sh\nstty -echo\nsleep 1\nif stty -a | grep -q -- '-echo '; then r=kept; else r=lost; fi\n"
+                  "stty echo\necho $r > '" + bbs.marker + "'\n");
+  PtySession pty;
+  pty.SetChildSetup(RunAsJob);
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  pty.Settle(300);
+  pty.Type(kCtrlZ);
+  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
+  EXPECT_TRUE(pty.TermiosUnchanged()) << "the operator's settings while the job is stopped";
+  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker));
+  EXPECT_EQ(ReadFile(bbs.marker), "kept\n");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+TEST(Handover, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {
+  Bbs bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nkill -STOP $$\necho went-on > '" + bbs.marker + "'\n");
+  PtySession pty;  // the program leads its session: its group is orphaned
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+TEST(Handover, AUtilityReadsItsLineOfRedirectedInputFromAFileAndFromAPipe) {
+  for (const bool from_pipe : {false, true}) {
+    Bbs bbs;
+    WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nread line\necho \"[$line]\" > '" + bbs.marker + "'\n");
+    const std::string script = "WC30\nC:\nkta5\nLINE\n0\ne";
+    const std::string file = bbs.tmp.path() + "/answers";
+    std::ofstream(file) << script;
+    PtySession pty;
+    if (from_pipe) {
+      pty.SetChildSetup([script] {
+        int p[2];
+        if (::pipe(p) != 0) _exit(125);
+        const ssize_t ignored = ::write(p[1], script.data(), script.size());
+        (void)ignored;
+        ::close(p[1]);
+        ::dup2(p[0], STDIN_FILENO);
+        ::close(p[0]);
+      });
+      pty.Start(bbs.Environment());
+    } else {
+      pty.Start(bbs.Environment(), "", file);
+    }
+    const auto status = pty.WaitExit(10000);
+    EXPECT_TRUE(ExitedWith(status, 0)) << (from_pipe ? "pipe " : "file ") << status.value_or(-1) << "\n"
+                                       << pty.ScreenText();
+    EXPECT_EQ(ReadFile(bbs.marker), "[LINE]\n") << (from_pipe ? "pipe" : "file");
+    EXPECT_TRUE(pty.TermiosUnchanged());
+  }
+}
+
+TEST(Handover, AKeyWaitTakesTheLfOfACrLfPairInRedirectedInput) {
+  Bbs bbs;
+  const std::string file = bbs.tmp.path() + "/answers";
+  // The LF after C: answers the key pause, t and a the title screens, 11
+  // is not available and the LF after it ends that screen's key wait; the
+  // LF after 0 answers the exit screen.
+  std::ofstream(file) << "WC30\r\nC:\r\nta11\r\n0\r\n";
+  PtySession pty;
+  pty.Start(bbs.Environment(), "", file);
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(10000), 0)) << pty.ScreenText();
+  EXPECT_NE(pty.output().find("OPTION NOT AVAILABLE!"), std::string::npos) << pty.ScreenText();
+  EXPECT_NE(pty.ScreenText().find("Press any key to EXIT"), std::string::npos) << pty.ScreenText();
+}
+
+TEST(Handover, KeysTypedRightAfterTheSelectionReachTheUtility) {
+  Bbs bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nread line\necho \"[$line]\" > '" + bbs.marker + "'\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\rhello\r");  // one burst
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  EXPECT_EQ(ReadFile(bbs.marker), "[hello]\n");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+TEST(Handover, AnEnterTypedWhileAUtilityRunsIsAnEnterAfterIt) {
+  Bbs bbs("#!/bin/sh\nsleep 1\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  pty.Settle(300);
+  pty.Type("11\r");  // the utility does not read it: the menu does, after it
+  ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << pty.ScreenText();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+TEST(Handover, TheSettingsAChildLeavesAreKeptOnlyWhenTheyAreALineModeWithEcho) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool erase_is_ctrl_h;  // the child's stty stays the operator's
+  };
+  const Case cases[] = {
+      {"raw, ended normally", "#!/bin/sh\nstty raw -echo\nexit 0\n", false},
+      {"raw, killed", "#!/bin/sh\nstty raw -echo\nkill -KILL $$\n", false},
+      {"erase changed, ended normally", "#!/bin/sh\nstty erase ^H\n", true},
+      {"erase changed, killed", "#!/bin/sh\nstty erase ^H\nkill -KILL $$\n", false},
+  };
+  for (const Case& c : cases) {
+    Bbs bbs(c.script);
+    PtySession pty;
+    pty.Start(bbs.Environment());
+    GoToMenu(pty);
+    pty.Type("5\r");
+    pty.Settle(300);
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << c.name << "\n" << pty.ScreenText();
+    pty.Settle();
+    pty.Type("0\r");
+    ASSERT_TRUE(pty.WaitForText("Press any key to EXIT")) << c.name;
+    pty.Settle();
+    pty.Type("k");
+    EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0)) << c.name;
+    const termios after = pty.CurrentTermios();
+    if (c.erase_is_ctrl_h) {
+      EXPECT_EQ(after.c_cc[VERASE], 8) << c.name;
+    } else {
+      EXPECT_TRUE(pty.TermiosUnchanged()) << c.name;
+    }
+    EXPECT_TRUE((after.c_lflag & ICANON) && (after.c_lflag & ECHO)) << c.name;
+  }
+}
+
+TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
+  Bbs bbs;
+  PtySession pty;
+  pty.SetAnswerReports(false);
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  for (int i = 0; i < 3; ++i) {
+    pty.Type("5\r");
+    pty.Settle(400);
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  }
+  std::size_t asked = 0;
+  for (std::size_t at = pty.output().find("\x1b[6n"); at != std::string::npos;
+       at = pty.output().find("\x1b[6n", at + 1)) {
+    ++asked;
+  }
+  EXPECT_LE(asked, 1u);
+  ExitFromMenu(pty);
+}
+
+// Processes whose command line is exactly `text`.
+std::vector<pid_t> ProcessesRunning(const std::string& text) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
+    for (char& ch : cmdline) {
+      if (ch == '\0') ch = ' ';
+    }
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    const bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    if (!zombie && cmdline == text + " ") found.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
+}
+
+TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
+  Bbs bbs;
+  auto env = bbs.Environment();
+  SetEntry(env, "SHELL", "/bin/dash");
+  env.push_back("PS1=shell$ ");
+  PtySession pty;
+  pty.Start(env);
+  GoToMenu(pty);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  pty.Type("sleep 1234.5\r");
+  std::vector<pid_t> sleeping;
+  for (int i = 0; i < 100 && sleeping.empty(); ++i) {
+    pty.Settle(20, 50);
+    sleeping = ProcessesRunning("sleep 1234.5");
+  }
+  ASSERT_FALSE(sleeping.empty());
+  pty.Signal(SIGTERM);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
+  for (int i = 0; i < 50 && !ProcessesRunning("sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
+  EXPECT_TRUE(ProcessesRunning("sleep 1234.5").empty()) << "the shell's job is left running";
+  for (const pid_t pid : ProcessesRunning("sleep 1234.5")) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+// Each shell reads the user's own start-up file (it sets the prompt), and
+// EXIT, exit and Ctrl+D each come back to the menu, whose next launch
+// starts where the shell was left.
+TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
+  struct Shell {
+    const char* path;
+    const char* rc_file;  // below HOME
+    const char* rc_text;
+  };
+  const Shell shells[] = {
+      {"/bin/bash", ".bashrc", "PS1='rc$ '\n"},
+      {"/bin/dash", ".shrc", "PS1='rc$ '\n"},
+      {"/usr/bin/zsh", ".zshrc", "PS1='rc$ '\n"},
+      {"/usr/bin/fish", ".config/fish/config.fish", "function fish_prompt; echo -n 'rc$ '; end\n"},
+  };
+  for (const Shell& shell : shells) {
+    if (!fs::exists(shell.path)) {
+      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
+      continue;
+    }
+    Bbs bbs;
+    fs::create_directories(fs::path(bbs.home + "/" + shell.rc_file).parent_path());
+    std::ofstream(bbs.home + "/" + shell.rc_file) << shell.rc_text;
+    auto env = bbs.Environment();
+    SetEntry(env, "SHELL", shell.path);
+    env.push_back("ENV=" + bbs.home + "/.shrc");
+    const std::string where1 = bbs.tmp.path() + "/where1";
+    const std::string where2 = bbs.tmp.path() + "/where2";
+    PtySession pty;
+    pty.Start(env, bbs.tmp.path());
+    GoToMenu(pty);
+    pty.Type("5\r");  // into the BBS's directory
+    pty.Settle(300);
+    struct Drop {
+      std::string commands;
+      const char* leave;
+    };
+    const Drop drops[] = {{"cd SUB", "EXIT\r"}, {"pwd > " + where1 + "; cd ..", "exit\r"}, {"pwd > " + where2, kCtrlD}};
+    for (const Drop& drop : drops) {
+      ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << shell.path << "\n" << pty.ScreenText();
+      pty.Settle(100);
+      pty.Type("10\r");
+      ASSERT_TRUE(pty.WaitForText("rc$")) << shell.path << ": the user's start-up file\n" << pty.ScreenText();
+      pty.Settle(100);
+      pty.Type(drop.commands + "\r");
+      pty.Settle(200);
+      pty.Type(drop.leave);
+      ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell.path << " " << drop.leave << "\n" << pty.ScreenText();
+    }
+    EXPECT_EQ(ReadFile(where1), bbs.drive + "/WC30/SUB\n") << shell.path;
+    EXPECT_EQ(ReadFile(where2), bbs.drive + "/WC30\n") << shell.path;
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+}
+
+}  // namespace
+}  // namespace kx::e2e

@@ -89,6 +89,9 @@ void PosixLauncher::StopWithChild(pid_t pid) {
   }
   const std::optional<termios> child_settings = terminal_->CurrentSettings();
   const pid_t child_group = terminal_->ForegroundGroup();
+  // A shell drop holds the terminal in a group of its own: take it back
+  // first, or setting the operator's modes would stop the program on SIGTTOU.
+  terminal_->ReclaimForeground();
   terminal_->RestoreOperatorMode();
   ::raise(SIGSTOP);
   // Continued (fg): the child's settings and, when it had a group of its own

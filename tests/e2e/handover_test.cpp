@@ -104,6 +104,30 @@ TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   ExitFromMenu(pty);
 }
 
+TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) {
+  Bbs bbs;
+  std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
+  auto env = bbs.Environment();
+  SetEntry(env, "SHELL", "/bin/bash");
+  PtySession pty;
+  pty.SetChildSetup(RunAsJob);
+  pty.Start(env);
+  GoToMenu(pty);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("rc$")) << pty.ScreenText();
+  pty.Type("suspend -f\r");  // the shell, in a group of its own, stops itself
+  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
+  EXPECT_TRUE(pty.TermiosUnchanged());
+  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  pty.Settle(200);
+  pty.Type("echo back > '" + bbs.marker + "'\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << "the shell has the terminal again\n" << pty.ScreenText();
+  pty.Type("EXIT\r");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
 TEST(Handover, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {
   Bbs bbs;
   WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nkill -STOP $$\necho went-on > '" + bbs.marker + "'\n");

@@ -45,10 +45,18 @@ struct Bbs {
   std::string marker = tmp.path() + "/marker";
 };
 
+// How often `part` occurs in `text`.
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // In the pseudo-terminal's child: runs the program one level down as a
 // job-control shell runs a job, in its own process group in the terminal's
 // foreground. When the job stops it says so (with whether the terminal is
 // in a line mode with echo), waits a moment, and continues it as `fg` does.
+// An operator types fg once for each stop, so a job must stop once a Ctrl+Z.
 void RunAsJob() {
   const pid_t job = ::fork();
   if (job == 0) {
@@ -100,6 +108,7 @@ TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker));
   EXPECT_EQ(ReadFile(bbs.marker), "kept\n");
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
   pty.Settle();
   ExitFromMenu(pty);
 }
@@ -124,6 +133,7 @@ TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) 
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << "the shell has the terminal again\n" << pty.ScreenText();
   pty.Type("EXIT\r");
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
   pty.Settle();
   ExitFromMenu(pty);
 }
@@ -261,12 +271,7 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
     pty.Settle(400);
     ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   }
-  std::size_t asked = 0;
-  for (std::size_t at = pty.output().find("\x1b[6n"); at != std::string::npos;
-       at = pty.output().find("\x1b[6n", at + 1)) {
-    ++asked;
-  }
-  EXPECT_LE(asked, 1u);
+  EXPECT_LE(Count(pty.output(), "\x1b[6n"), 1u);
   ExitFromMenu(pty);
 }
 

@@ -45,16 +45,39 @@ void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<
   blank_at_first_operation_ = !kept;
   renderer_.SetTerminalSize(size.cols, size.rows);
   renderer_.Forget();
-  if (cursor) {
-    screen_.SetPosition(cursor->first, cursor->second);
-    if (cursor->first >= rows) {
-      screen_.SetPosition(rows - 1, cursor->second);
-      scroll_at_first_operation_ = true;
-    }
+  locate_ = nullptr;
+  if (cursor) StartAt(*cursor);
+}
+
+void TextConsole::TakeOver(platform::TerminalSize size, Locate locate) {
+  TakeOver(size, std::nullopt);
+  locate_ = std::move(locate);
+}
+
+void TextConsole::StartAt(std::pair<int, int> cursor) {
+  const int rows = screen_.rows();
+  screen_.SetPosition(cursor.first, cursor.second);
+  if (cursor.first >= rows) {
+    screen_.SetPosition(rows - 1, cursor.second);
+    scroll_at_first_operation_ = true;
   }
 }
 
-void TextConsole::BeginScreenOperation() {
+void TextConsole::LocateIfNeeded() {
+  if (!locate_) return;
+  const Locate locate = std::exchange(locate_, nullptr);
+  if (const auto cursor = locate()) StartAt(*cursor);
+}
+
+void TextConsole::BeginScreenOperation(bool clears) {
+  // Where the terminal's cursor stood at the start matters only to an
+  // operation that does not clear the screen first; the program's first
+  // operation clears it, so a normal start asks the terminal nothing.
+  if (clears) {
+    locate_ = nullptr;
+  } else {
+    LocateIfNeeded();
+  }
   if (blank_at_first_operation_) {
     blank_at_first_operation_ = false;
     scroll_at_first_operation_ = false;
@@ -74,7 +97,7 @@ void TextConsole::BeginScreenOperation() {
 
 void TextConsole::ClearScreen(Where where) {
   platform::ServiceCall call(where);
-  BeginScreenOperation();
+  BeginScreenOperation(true);
   screen_.Clear();
   if (label_row_shown_) DrawLabelRow();
 }
@@ -173,14 +196,20 @@ void TextConsole::LineEnd() {
 }
 
 void TextConsole::StdoutByte(std::uint8_t code) {
-  const char c = static_cast<char>(code);
-  if (standard_output_) standard_output_->Write(std::string_view(&c, 1));
+  stdout_pending_ += static_cast<char>(code);
   ++stdout_column_;
 }
 
 void TextConsole::StdoutLineEnd() {
-  if (standard_output_) standard_output_->Write("\r\n");
+  stdout_pending_ += "\r\n";
   stdout_column_ = 1;
+  FlushStdout();
+}
+
+void TextConsole::FlushStdout() {
+  if (stdout_pending_.empty()) return;
+  if (standard_output_) standard_output_->Write(stdout_pending_);
+  stdout_pending_.clear();
 }
 
 void TextConsole::ShowCursor(CursorShape shape) { ShowCursorAt(screen_.row(), screen_.col(), shape); }
@@ -198,6 +227,7 @@ void TextConsole::AdoptConsolePosition(int row, int col) {
 }
 
 void TextConsole::HandOver() {
+  FlushStdout();
   ShowCursor(CursorShape::Normal);
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
@@ -235,9 +265,11 @@ void TextConsole::DrawLabelRow() {
 
 void TextConsole::WriteDirect(std::string_view text) {
   if (output_to_stdout_) {
-    if (standard_output_) standard_output_->Write(text);
+    stdout_pending_ += text;
+    if (text.find('\n') != std::string_view::npos) FlushStdout();
     return;
   }
+  LocateIfNeeded();
   for (const char ch : text) {
     const auto code = static_cast<std::uint8_t>(ch);
     if (code == '\r') {
@@ -259,6 +291,7 @@ void TextConsole::WriteDirect(std::string_view text) {
 }
 
 void TextConsole::Flush() {
+  FlushStdout();
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
   std::string out;
@@ -275,6 +308,7 @@ void TextConsole::Repaint() {
 }
 
 void TextConsole::Release() {
+  FlushStdout();
   ShowCursor(CursorShape::Normal);
   Flush();
   if (!terminal_) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ class TextConsole {
   // Takes the console over as found: its size (with the size rules) and,
   // when known, its cursor position. Nothing is written.
   void TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor);
+  // The same, with the cursor position asked for through `locate` only when
+  // an operation first needs it (none does that clears the screen first).
+  using Locate = std::function<std::optional<std::pair<int, int>>()>;
+  void TakeOver(platform::TerminalSize size, Locate locate);
 
   // The front end's operations.
   void ClearScreen(Where where = Where::Current());
@@ -84,9 +89,15 @@ class TextConsole {
   platform::Terminal* terminal() { return terminal_; }
 
  private:
-  void BeginScreenOperation();
+  // `clears`: the operation clears the screen, so where it starts matters not.
+  void BeginScreenOperation(bool clears = false);
+  void StartAt(std::pair<int, int> cursor);
+  void LocateIfNeeded();
   void StdoutByte(std::uint8_t code);
   void StdoutLineEnd();
+  // Redirected output goes out a line at a time: at each line end, and
+  // before every read, hand-over and the end.
+  void FlushStdout();
   int Column() const { return output_to_stdout_ ? stdout_column_ : screen_.col(); }
   void DrawLabelRow();
   void ZoneEnding();
@@ -102,6 +113,8 @@ class TextConsole {
   int foreground_ = 7;
   int background_ = 0;
   int stdout_column_ = 1;
+  std::string stdout_pending_;
+  Locate locate_;
   bool blank_at_first_operation_ = false;
   bool scroll_at_first_operation_ = false;
   bool label_row_shown_ = false;

@@ -36,8 +36,9 @@ void Start(Services& s) {
     host.terminal->EnterRawMode();
     size = host.terminal->Size();
   }
-  const auto cursor = s.keyboard.QueryCursorPosition();
-  s.console.TakeOver(size, cursor);
+  // Where the cursor stands is asked only if an operation needs it before
+  // the first clear screen.
+  s.console.TakeOver(size, [&s] { return s.keyboard.QueryCursorPosition(); });
   s.stdout_redirected = !host.stdout_is_terminal;
   s.stdin_redirected = !host.stdin_is_terminal;
 }

@@ -56,8 +56,12 @@ class FakeTerminal : public platform::Terminal {
 
 class FakeOutput : public platform::StandardOutput {
  public:
-  void Write(std::string_view bytes) override { written.append(bytes); }
+  void Write(std::string_view bytes) override {
+    written.append(bytes);
+    ++writes;
+  }
   std::string written;
+  int writes = 0;
 };
 
 class RecordingLauncher : public platform::Launcher {

@@ -214,14 +214,28 @@ TEST(Startup, TakesTheConsoleOverAsFound) {
   test::Rig rig;
   rig.terminal.cursor = {7, 12};
   rig.Run([](Services& s) {
+    s.console.PrintItem("x", console::Ending::None);  // the first operation asks where the cursor is
     EXPECT_EQ(s.console.row(), 7);
-    EXPECT_EQ(s.console.col(), 12);
+    EXPECT_EQ(s.console.col(), 13);
+    EXPECT_EQ(s.console.screen().grid().at(7, 12).glyph, 'x');
     s.console.Flush();
     s.NormalEnd();
   });
   // Nothing was painted over what the terminal showed.
   EXPECT_EQ(rig.terminal.written.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(rig.terminal.written.find("\x1b[6n"), std::string::npos);
   EXPECT_EQ(rig.terminal.modes.front(), "raw");
+}
+
+TEST(Startup, AStartThatClearsFirstAsksTheTerminalNothing) {
+  test::Rig rig;
+  rig.Run([](Services& s) {
+    s.console.ClearScreen();
+    s.console.PrintItem("menu", console::Ending::LineEnd);
+    s.console.Flush();
+    s.NormalEnd();
+  });
+  EXPECT_EQ(rig.terminal.written.find("\x1b[6n"), std::string::npos);
 }
 
 }  // namespace

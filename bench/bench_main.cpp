@@ -1,5 +1,6 @@
 // The benchmarks, side by side with their anchors, printed as one table.
-//   kaldorex_bench            runs everything (needs build/kaldorex and dialog)
+//   kaldorex_bench [PROGRAM [--only GROUP]]  runs everything, or one group
+//                             (needs build/kaldorex and dialog)
 //   kaldorex_bench --raw-echo the anchor of the key echo: a raw-mode echo
 //   kaldorex_bench --spawn-on-enter UTILITY  the least a launch can cost:
 //                             Enter read from the terminal, then one spawn
@@ -68,13 +69,27 @@ std::vector<std::string> Environment(const std::string& home) {
 }
 
 // 1 and 2: bytes on the wire.
+// Both paints are read back through libvterm: a figure counts only for a
+// paint that shows the screen.
 void MeasureScreenBytes() {
   for (const ScreenSample& s : DrawEveryScreen()) {
-    const double ncurses = static_cast<double>(NcursesBytes(s.screen));
+    std::string ncurses_sent;
+    std::string ours_sent;
+    const double ncurses = static_cast<double>(NcursesBytes(s.screen, &ncurses_sent));
     const double bound = static_cast<double>(LowerBoundBytes(s.screen));
-    const double ours = static_cast<double>(s.paint_bytes);
-    Add({"bytes: " + s.name, ours, ncurses, "ncurses", "B", "<= 0.9 ncurses", ours <= 0.9 * ncurses});
-    Add({"bytes: " + s.name, ours, bound, "lower bound", "B", "<= 1.1 bound", ours <= 1.1 * bound});
+    const double ours = static_cast<double>(PaintFromCleared(s.screen, &ours_sent));
+    const std::string theirs_wrong = ScreenDifference(ncurses_sent, s.screen);
+    const std::string ours_wrong = ScreenDifference(ours_sent, s.screen);
+    if (!theirs_wrong.empty()) std::fprintf(stderr, "ncurses' paint of %s differs at %s\n", s.name.c_str(), theirs_wrong.c_str());
+    if (!ours_wrong.empty()) std::fprintf(stderr, "the paint of %s differs at %s\n", s.name.c_str(), ours_wrong.c_str());
+    // The banner screens are runs of block glyphs, where ncurses' REP helps it most.
+    const bool banners = s.name == "title" || s.name == "about" || s.name == "exit";
+    const double goal = banners ? 1.0 : 0.85;
+    char goal_text[32];
+    std::snprintf(goal_text, sizeof goal_text, "<= %.2g ncurses", goal);
+    Add({"bytes: " + s.name, ours, ncurses, "ncurses", "B", goal_text,
+         ours <= goal * ncurses && theirs_wrong.empty() && ours_wrong.empty()});
+    Add({"bytes: " + s.name, ours, bound, "lower bound", "B", "<= 1.04 bound", ours <= 1.04 * bound});
     Add({"bytes: " + s.name + ", all sent", static_cast<double>(s.program_bytes), 0, "", "B", "-", true});
   }
   const PromptBytes p = MeasurePromptBytes();
@@ -86,7 +101,8 @@ void MeasureScreenBytes() {
   Add({"bytes: redo sequence at the menu", static_cast<double>(p.redo_sequence), 0, "", "B", "-", true});
 }
 
-// 3: time from exec to the first painted screen, and peak RSS.
+// 3: time from exec to the first painted screen, the memory there, and to
+// the main menu with every answer typed ahead.
 void MeasureStart(const std::string& program, const std::string& home) {
   std::vector<std::string> dialog = {"/usr/bin/dialog", "--menu", "KALDOREX", "20", "60", "11"};
   for (const char* item : {"1", "Configure Wildcat!", "2", "Make Questionnaires", "3", "Change Wildcat! Prompt's", "4",
@@ -96,29 +112,46 @@ void MeasureStart(const std::string& program, const std::string& home) {
                            "Exit KALDOREX!"}) {
     dialog.emplace_back(item);
   }
-  // One start: time to the marker, then the peak RSS once it is ended.
-  auto run = [&](const std::vector<std::string>& argv, std::string_view marker, std::vector<double>& times,
-                 std::vector<double>& rss) {
+  struct Sample {
+    std::vector<double> ms, peak_mb, pss_mb;
+  };
+  // One start: the time to the marker and the PSS there, then the peak RSS
+  // once it is ended. `typed` goes to the terminal right after the exec.
+  auto run = [&](const std::vector<std::string>& argv, std::string_view marker, Sample& sample,
+                 std::string_view typed = {}, bool answers = true) {
     PtyProgram p(argv, Environment(home));
+    p.SetAnswerReports(answers);
+    if (!typed.empty()) p.Write(typed);
     if (!p.ReadUntil(marker)) return false;
-    times.push_back(MsSince(p.started()));
+    sample.ms.push_back(MsSince(p.started()));
+    sample.pss_mb.push_back(static_cast<double>(p.ProportionalSetKb()) / 1024.0);
     p.Kill(SIGTERM);
     long kb = 0;
     if (!p.Wait(5000, nullptr, &kb)) return false;
-    rss.push_back(static_cast<double>(kb) / 1024.0);
+    sample.peak_mb.push_back(static_cast<double>(kb) / 1024.0);
     return true;
   };
-  std::vector<double> ours_ms, ours_mb, dialog_ms, dialog_mb;
+  Sample ours, silent, menu, theirs;
   const bool have_dialog = fs::exists(dialog[0]);
   if (!have_dialog) std::fprintf(stderr, "dialog is not installed (apt-get install dialog)\n");
-  // In turns, so both see the same load.
+  // In turns, so all see the same load.
   for (int i = 0; i < 21; ++i) {
-    if (!run({program}, "directory:", ours_ms, ours_mb)) std::fprintf(stderr, "the program did not paint its first screen\n");
-    if (have_dialog && !run(dialog, "Exit KALDOREX!", dialog_ms, dialog_mb)) std::fprintf(stderr, "dialog did not paint\n");
+    if (!run({program}, "directory:", ours)) std::fprintf(stderr, "the program did not paint its first screen\n");
+    if (!run({program}, "directory:", silent, {}, false)) std::fprintf(stderr, "no first screen without answers\n");
+    if (!run({program}, "selection...", menu, "WC30\rC:\rkta")) std::fprintf(stderr, "no main menu\n");
+    if (have_dialog && !run(dialog, "Exit KALDOREX!", theirs)) std::fprintf(stderr, "dialog did not paint\n");
   }
-  const double t = Median(ours_ms), td = Median(dialog_ms), m = Median(ours_mb), md = Median(dialog_mb);
-  Add({"start: exec to first screen (median of 21)", t, td, "dialog --menu", "ms", "<= 0.5 dialog", t <= 0.5 * td});
-  Add({"start: peak RSS (median of 21)", m, md, "dialog --menu", "MB", "<= dialog", m <= md});
+  const double t = Median(ours.ms), td = Median(theirs.ms);
+  Add({"start: exec to first screen (median of 21)", t, td, "dialog --menu", "ms", "<= 0.45 dialog", t <= 0.45 * td});
+  const double tm = Median(menu.ms);
+  Add({"start: exec to main menu, answers typed ahead", tm, td, "dialog --menu", "ms", "<= 0.5 dialog",
+       tm <= 0.5 * td});
+  const double ts = Median(silent.ms);
+  Add({"start: first screen, terminal never answers", ts, t, "one that answers", "ms", "<= 1.1", ts <= 1.1 * t});
+  const double pss = Median(ours.pss_mb), pssd = Median(theirs.pss_mb);
+  Add({"start: PSS at the first screen", pss, pssd, "dialog --menu", "MB", "<= 0.8 dialog", pss <= 0.8 * pssd});
+  const double m = Median(ours.peak_mb), md = Median(theirs.peak_mb);
+  Add({"start: peak RSS (median of 21)", m, md, "dialog --menu", "MB", "<= 0.6 dialog", m <= 0.6 * md});
 }
 
 // Types 'a' and times its echo; every 60 characters the line is erased.
@@ -172,6 +205,9 @@ void PassToMenu(PtyProgram& p) {
   p.ReadUntil("selection...");
 }
 
+// The descriptor the stand-in utility writes its start to.
+constexpr int kStartReportFd = 9;
+
 // Reads the stand-in's byte from the FIFO; the time it came.
 bool AwaitStart(int fifo, int timeout_ms) {
   pollfd pfd{fifo, POLLIN, 0};
@@ -205,14 +241,17 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   fs::create_symlink(fs::path(self).parent_path() / "kaldorex_bench_utility", wc30 + "/WCFILE");
   const std::string fifo_path = tmp + "/started";
   ::mkfifo(fifo_path.c_str(), 0600);
-  // Opened for writing too, so the FIFO never reads as ended between two starts.
-  const int fifo = ::open(fifo_path.c_str(), O_RDWR | O_NONBLOCK);
+  // Opened for writing too, so the FIFO never reads as ended between two
+  // starts, and on descriptor 9, which every process started from here
+  // inherits: the stand-in reports its start there with one write.
+  const int opened = ::open(fifo_path.c_str(), O_RDWR | O_NONBLOCK);
+  const int fifo = ::dup2(opened, kStartReportFd);
+  ::close(opened);
 
   std::vector<double> bare, naive, ours;
   // The anchors start the utility with the environment the program gives it.
   auto env = Environment(tmp);
   env.push_back("KALDOREX_DRIVE_C=" + drive);
-  env.push_back("KX_BENCH_FIFO=" + fifo_path);
   // Every start begins from idle, as the program's does (it waits for the key).
   auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
   for (int i = 0; i < 15; ++i) {
@@ -262,10 +301,68 @@ void MeasureLaunch(const std::string& program, const std::string& self, const st
   }
   ::close(fifo);
   const double o = Median(ours), b = Median(bare), n = Median(naive);
-  Add({"launch: Enter to utility start (median of 41)", o, b, "one posix_spawn", "ms", "<= 1.3 spawn", o <= 1.3 * b});
-  Add({"launch: Enter to utility start (median of 41)", o, n, "4 x sh -c", "ms", "-", true});
   const double least_ms = Median(minimal);
-  Add({"launch: Enter to utility start (median of 41)", o, least_ms, "spawn on Enter", "ms", "-", true});
+  Add({"launch: Enter to utility start (median of 41)", o, least_ms, "spawn on Enter", "ms", "<= 1.1 least",
+       o <= 1.1 * least_ms});
+  Add({"launch: overhead over the least launch", (o - least_ms) * 1000, 0, "", "us", "-", true});
+  Add({"launch: Enter to utility start (median of 41)", o, b, "one posix_spawn", "ms", "-", true});
+  Add({"launch: Enter to utility start (median of 41)", o, n, "4 x sh -c", "ms", "-", true});
+}
+
+// 7: a script of 1,000 menu loops (99, then the key that ends the
+// not-available screen), with standard input and output redirected, against
+// the same script typed in a terminal.
+void MeasureRedirected(const std::string& program, const std::string& tmp) {
+  std::string script = "WC30\nC:\nkta";
+  for (int i = 0; i < 1000; ++i) script += "99\nk";
+  script += "0\ne";
+  const std::string file = tmp + "/script";
+  if (FILE* f = std::fopen(file.c_str(), "w")) {
+    std::fwrite(script.data(), 1, script.size(), f);
+    std::fclose(f);
+  }
+  auto redirected = [&]() -> double {
+    const auto t0 = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();  // no terminal: only the two streams
+      const int in = ::open(file.c_str(), O_RDONLY);
+      const int out = ::open("/dev/null", O_WRONLY);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      std::vector<std::string> env = Environment(tmp);
+      std::vector<char*> e;
+      for (auto& v : env) e.push_back(v.data());
+      e.push_back(nullptr);
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      ::execve(argv[0], argv, e.data());
+      _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? MsSince(t0) : -1;
+  };
+  // Typed, Enter is CR.
+  std::string typed = script;
+  std::replace(typed.begin(), typed.end(), '\n', '\r');
+  auto in_terminal = [&]() -> double {
+    PtyProgram p({program}, Environment(tmp));
+    // Typed in pieces the terminal's input buffer can hold.
+    for (std::size_t at = 0; at < typed.size(); at += 256) {
+      p.Write(std::string_view(typed).substr(at, 256));
+      p.Drain(1);
+    }
+    if (!p.Wait(10000, nullptr, nullptr)) return -1;
+    return MsSince(p.started());
+  };
+  std::vector<double> r, t;
+  for (int i = 0; i < 21; ++i) {
+    if (const double ms = redirected(); ms >= 0) r.push_back(ms);
+    if (const double ms = in_terminal(); ms >= 0) t.push_back(ms);
+  }
+  const double mr = Median(r), mt = Median(t);
+  Add({"redirected: 1,000 menu loops (median of 21)", mr, mt, "typed in a terminal", "ms", "<= 1.5 terminal",
+       !r.empty() && mr <= 1.5 * mt});
 }
 
 // 6: CPU while waiting, and the end after a hang-up.
@@ -378,6 +475,9 @@ int main(int argc, char** argv) {
   const std::string self = fs::canonical("/proc/self/exe").string();
   if (argc > 1 && std::strcmp(argv[1], "--raw-echo") == 0) return RawEcho();
   if (argc > 2 && std::strcmp(argv[1], "--spawn-on-enter") == 0) return SpawnOnEnter(argv[2]);
+  // --only GROUP (bytes, start, echo, launch, redirected, idle) runs one group of rows.
+  std::string only;
+  if (argc > 3 && std::strcmp(argv[2], "--only") == 0) only = argv[3];
   const std::string program =
       fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(self).parent_path() / "kaldorex").string();
   if (!fs::exists(program)) {
@@ -387,19 +487,23 @@ int main(int argc, char** argv) {
 
   char pattern[] = "/tmp/kx-bench.XXXXXX";
   const std::string tmp = ::mkdtemp(pattern);
-  MeasureScreenBytes();
-  MeasureStart(program, tmp);
-  MeasureEcho(program, self, tmp);
-  MeasureLaunch(program, self, tmp);
-  MeasureIdle(program, tmp);
+  auto wanted = [&](const char* group) { return only.empty() || only == group; };
+  if (wanted("bytes")) MeasureScreenBytes();
+  if (wanted("start")) MeasureStart(program, tmp);
+  if (wanted("echo")) MeasureEcho(program, self, tmp);
+  if (wanted("launch")) MeasureLaunch(program, self, tmp);
+  if (wanted("redirected")) MeasureRedirected(program, tmp);
+  if (wanted("idle")) MeasureIdle(program, tmp);
 
-  int bench_argc = 1;
-  benchmark::Initialize(&bench_argc, argv);
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double one = reporter.times["BM_PaintOneChangedCell"];
-  const double full = reporter.times["BM_PaintFullMenu"];
-  Add({"paint time: one changed cell", one, full, "full menu repaint", "ns", "-", true});
+  if (only.empty()) {
+    int bench_argc = 1;
+    benchmark::Initialize(&bench_argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double one = reporter.times["BM_PaintOneChangedCell"];
+    const double full = reporter.times["BM_PaintFullMenu"];
+    Add({"paint time: one changed cell", one, full, "full menu repaint", "ns", "-", true});
+  }
   fs::remove_all(tmp);
 
   std::printf("%-46s %10s %10s  %-18s %7s  %-15s %s\n", "measure", "value", "anchor", "anchor is", "ratio", "goal",

@@ -66,11 +66,23 @@ bool PtyProgram::Pump(int timeout_ms) {
   output_.append(buffer, static_cast<std::size_t>(n));
   // Answer a cursor position query the way a terminal would.
   const std::size_t look = before >= 3 ? before - 3 : 0;
-  for (std::size_t at = output_.find("\x1b[6n", look); at != std::string::npos; at = output_.find("\x1b[6n", at + 4)) {
+  for (std::size_t at = output_.find("\x1b[6n", look); answer_reports_ && at != std::string::npos;
+       at = output_.find("\x1b[6n", at + 4)) {
     const ssize_t ignored = ::write(master_, "\x1b[1;1R", 6);
     (void)ignored;
   }
   return true;
+}
+
+long PtyProgram::ProportionalSetKb() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/smaps_rollup");
+  std::string key;
+  long kb = 0;
+  while (in >> key) {
+    if (key == "Pss:" && in >> kb) return kb;
+    in.ignore(1 << 10, '\n');
+  }
+  return 0;
 }
 
 bool PtyProgram::ReadUntil(std::string_view marker, std::size_t from, int timeout_ms) {

@@ -30,6 +30,11 @@ class PtyProgram {
   // User plus system CPU so far, from /proc.
   double CpuSecondsSoFar() const;
 
+  // Whether it answers the cursor position query (a terminal that never does).
+  void SetAnswerReports(bool answer) { answer_reports_ = answer; }
+  // Proportional set size now, from /proc/PID/smaps_rollup, in kilobytes.
+  long ProportionalSetKb() const;
+
   const std::string& output() const { return output_; }
   Clock::time_point started() const { return started_; }
 
@@ -38,6 +43,7 @@ class PtyProgram {
   int master_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
+  bool answer_reports_ = true;
   std::string output_;
   Clock::time_point started_;
 };

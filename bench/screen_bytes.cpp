@@ -1,5 +1,7 @@
 #include "bench/screen_bytes.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -53,7 +55,7 @@ bool Blank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 0
 
 }  // namespace
 
-std::size_t PaintFromCleared(const console::Screen& screen) {
+std::size_t PaintFromCleared(const console::Screen& screen, std::string* all_sent) {
   // The terminal as the program's clear screen leaves it: erased in the
   // attribute of the screen's first cell, the pen set.
   platform::Renderer renderer(true);
@@ -62,11 +64,12 @@ std::size_t PaintFromCleared(const console::Screen& screen) {
   cleared.Clear();
   std::string out;
   renderer.Paint(cleared.grid(), cleared.TakeEvents(), {}, out);
-  out.clear();
+  const std::size_t clear = out.size();
   platform::PaintEvents every_row;
   every_row.dirty_rows.set();
   renderer.Paint(screen.grid(), every_row, {}, out);
-  return out.size();
+  if (all_sent) *all_sent = out;
+  return out.size() - clear;
 }
 
 std::vector<ScreenSample> DrawEveryScreen() {
@@ -83,26 +86,107 @@ std::vector<ScreenSample> DrawEveryScreen() {
   return out;
 }
 
+// The least any painter can send without REP, along the paint order (row by
+// row, left to right), from a terminal erased in the first cell's attribute
+// with that attribute as its pen and the cursor at the top left:
+//  - a cell needs painting when its glyph is not blank, or when it is blank
+//    on a background other than the erased one;
+//  - each painted cell costs its glyph's UTF-8 bytes;
+//  - before it, the shortest SGR from the pen to what the cell shows: one
+//    parameter for each of foreground (2 digits), background (2) and blink
+//    (1 for 5, 2 for 25) that differs, or "0" and the parameters that then
+//    differ from light grey on black, whichever is shorter; a blank needs
+//    only its background;
+//  - to reach the next painted cell from where the last one left the cursor:
+//    nothing when it is the next cell on the row; otherwise the cheapest of
+//    the shortest cursor move (CUP "ESC[r;cH" with the parts that are 1 left
+//    out, CUF or CUB "ESC[nC" with n left out when 1), CR and as many LF as
+//    rows down plus a CUF when not at column 1, LF alone when the column is
+//    the same, or writing the blanks between (on the same row, when their
+//    background is the pen's), whichever is fewest bytes.
+// The program's renderer sends more only where it chooses a longer move or
+// SGR than these; REP, which it never sends, is the only way below this.
+namespace {
+
+std::size_t Digits(int n) { return std::to_string(n).size(); }
+
+struct Pen {
+  int fg = 7;
+  int bg = 0;
+  bool blink = false;
+};
+
+Pen PenOf(std::uint8_t attr) { return Pen{attr & 0x0F, (attr >> 4) & 7, (attr & 0x80) != 0}; }
+
+std::size_t SgrCost(const Pen& from, const Pen& to, bool blank) {
+  auto params = [&](const Pen& base) {
+    std::size_t bytes = 0;
+    int count = 0;
+    if (!blank && base.fg != to.fg) bytes += 2, ++count;
+    if (base.bg != to.bg) bytes += 2, ++count;
+    if (!blank && base.blink != to.blink) bytes += to.blink ? 1 : 2, ++count;
+    return std::pair{bytes, count};
+  };
+  const auto [inc_bytes, inc_count] = params(from);
+  if (inc_count == 0) return 0;
+  const std::size_t incremental = 3 + inc_bytes + static_cast<std::size_t>(inc_count - 1);
+  const auto [reset_bytes, reset_count] = params(Pen{});
+  const std::size_t reset = 3 + 1 + reset_bytes + static_cast<std::size_t>(reset_count);
+  return std::min(incremental, reset);
+}
+
+std::size_t CursorMoveCost(int from_row, int from_col, int row, int col) {
+  const std::size_t cup = 3 + (row > 1 || col > 1 ? Digits(row) : 0) + (col > 1 ? 1 + Digits(col) : 0);
+  std::size_t best = cup;
+  auto horizontal = [](int from, int to) -> std::size_t {
+    if (from == to) return 0;
+    const int n = std::abs(to - from);
+    return 3 + (n > 1 ? Digits(n) : 0);
+  };
+  if (row == from_row) {
+    best = std::min(best, horizontal(from_col, col));
+    best = std::min(best, 1 + horizontal(1, col));  // CR, then on
+  } else if (row > from_row) {
+    const std::size_t down = static_cast<std::size_t>(row - from_row);
+    if (col == from_col && from_col <= 80) best = std::min(best, down);  // LF keeps the column
+    best = std::min(best, 1 + down + horizontal(1, col));                // CR LF..., then on
+  }
+  return best;
+}
+
+}  // namespace
+
 std::size_t LowerBoundBytes(const console::Screen& screen) {
+  const std::uint8_t erased = screen.grid().at(1, 1).attr;
+  const int erased_bg = (erased >> 4) & 7;
+  Pen pen = PenOf(erased);
   std::size_t bytes = 0;
-  std::uint8_t pen = 0x07;
+  int at_row = 1;
+  int at_col = 1;
   for (int row = 1; row <= screen.rows(); ++row) {
-    int first = 0;
-    int last = 0;
     for (int col = 1; col <= screen.cols(); ++col) {
-      if (Blank(screen.grid().at(row, col).glyph)) continue;
-      if (first == 0) first = col;
-      last = col;
-    }
-    if (first == 0) continue;
-    bytes += 3 + std::to_string(row).size() + (first > 1 ? 1 + std::to_string(first).size() : 0);  // ESC [ r ; c H
-    for (int col = first; col <= last; ++col) {
       const platform::Cell& cell = screen.grid().at(row, col);
-      bytes += platform::GlyphBytes(cell.glyph, true).size();
-      if (!Blank(cell.glyph) && cell.attr != pen) {
-        bytes += 5;  // ESC [ n n m: one colour parameter
-        pen = cell.attr;
+      const bool blank = Blank(cell.glyph);
+      if (blank && ((cell.attr >> 4) & 7) == erased_bg) continue;
+      if (row != at_row || col != at_col) {
+        std::size_t move = CursorMoveCost(at_row, at_col, row, col);
+        if (row == at_row && col > at_col) {
+          bool same_bg = true;  // the blanks between can be written instead
+          for (int c = at_col; c < col; ++c) same_bg = same_bg && ((screen.grid().at(row, c).attr >> 4) & 7) == pen.bg;
+          if (same_bg) move = std::min(move, static_cast<std::size_t>(col - at_col));
+        }
+        bytes += move;
       }
+      const Pen want = PenOf(cell.attr);
+      bytes += SgrCost(pen, want, blank);
+      if (blank) {
+        pen.bg = want.bg;
+      } else {
+        pen = want;
+      }
+      bytes += platform::GlyphBytes(cell.glyph, true).size();
+      at_row = row;
+      at_col = col + 1;
     }
   }
   return bytes;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.hpp"
@@ -17,16 +18,22 @@ struct ScreenSample {
   std::size_t paint_bytes = 0;    // the paint of its cells on the cleared terminal
 };
 
-// What the renderer sends to paint `screen` on a terminal its clear screen erased.
-std::size_t PaintFromCleared(const console::Screen& screen);
+// What the renderer sends to paint `screen` on a terminal its clear screen
+// erased; `all_sent` gets the clear too.
+std::size_t PaintFromCleared(const console::Screen& screen, std::string* all_sent = nullptr);
 
 std::vector<ScreenSample> DrawEveryScreen();
 
-// Bytes ncurses (TERM=xterm-256color) sends to paint `screen` on an erased terminal.
-std::size_t NcursesBytes(const console::Screen& screen);
-// What any painter must send at least: the glyphs of each row from its first
-// to its last non-blank cell, one cursor move a row, one SGR a colour change.
+// Bytes ncurses (TERM=xterm-256color) sends to paint `screen` on an erased
+// terminal; `all_sent` gets its whole output, set-up and erase included.
+std::size_t NcursesBytes(const console::Screen& screen, std::string* all_sent = nullptr);
+// The least any painter can send without REP to paint `screen` on a
+// terminal erased in the attribute of its first cell (see the derivation
+// beside the code).
 std::size_t LowerBoundBytes(const console::Screen& screen);
+// "" when `bytes`, fed to a terminal (libvterm), show `screen` cell by cell:
+// glyph and background, foreground and blink where not blank; else where not.
+std::string ScreenDifference(std::string_view bytes, const console::Screen& screen);
 
 struct PromptBytes {
   std::size_t identical_repaint = 0;

@@ -1,13 +1,6 @@
-// The utility the launch benchmark starts: it reports its start on the FIFO
-// named by KX_BENCH_FIFO and ends. Small, so the launch is what is measured.
-#include <fcntl.h>
+// The utility the launch benchmark starts: statically linked, its first and
+// only work is one byte on descriptor 9, which the benchmark holds open on a
+// FIFO for every process it starts. So the launch is what is measured.
 #include <unistd.h>
 
-#include <cstdlib>
-
-int main() {
-  const char* fifo = std::getenv("KX_BENCH_FIFO");
-  if (!fifo) return 1;
-  const int fd = ::open(fifo, O_WRONLY);
-  return ::write(fd, "s", 1) == 1 ? 0 : 1;
-}
+int main() { return ::write(9, "s", 1) == 1 ? 0 : 1; }

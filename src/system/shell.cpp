@@ -1,8 +1,9 @@
 #include "system/shell.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "system/shell_quote.hpp"
 
@@ -34,9 +35,28 @@ fs::path MakeTempDir(const std::vector<std::string>& env, bool for_expansion) {
   return fs::path(pattern);
 }
 
+// Plain POSIX calls rather than file streams, whose locale machinery would
+// be most of the program's size and resident memory.
 void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path);
-  out << text;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
 }
 
 void SetEntry(std::vector<std::string>& env, std::string_view name, const std::string& value) {
@@ -113,11 +133,7 @@ ShellSession::~ShellSession() {
 
 std::optional<fs::path> ShellSession::FinalDirectory() const {
   if (dir_file_.empty()) return std::nullopt;
-  std::ifstream in(dir_file_);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string dir = text.str();
+  const std::string dir = ReadFile(dir_file_);
   if (dir.empty() || dir.front() != '/') return std::nullopt;
   return fs::path(dir);
 }

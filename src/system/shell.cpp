@@ -1,10 +1,8 @@
 #include "system/shell.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "system/file_text.hpp"
 #include "system/shell_quote.hpp"
 
 namespace kx::system {
@@ -33,30 +31,6 @@ fs::path MakeTempDir(const std::vector<std::string>& env, bool for_expansion) {
   std::string pattern = base + "/kaldorex-shell.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   return fs::path(pattern);
-}
-
-// Plain POSIX calls rather than file streams, whose locale machinery would
-// be most of the program's size and resident memory.
-void WriteFile(const fs::path& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
 }
 
 void SetEntry(std::vector<std::string>& env, std::string_view name, const std::string& value) {
@@ -91,7 +65,7 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
 
   if (kind == "bash") {
     const fs::path rc = temp_dir_ / "bashrc";
-    WriteFile(rc,
+    WriteTextFile(rc,
               "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n"
               "alias EXIT=exit\n" + report +
               "trap 'builtin printf \"%s\" \"$PWD\" > \"$__kx_report\"' EXIT\n");
@@ -100,10 +74,10 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
     const std::string user_dir = EntryValue(environment, "ZDOTDIR");
     SetEntry(request_.environment, "KALDOREX_USER_ZDOTDIR", user_dir.empty() ? EntryValue(environment, "HOME") : user_dir);
     SetEntry(request_.environment, "ZDOTDIR", temp_dir_.string());
-    WriteFile(temp_dir_ / ".zshenv",
+    WriteTextFile(temp_dir_ / ".zshenv",
               "__kx_user=\"$KALDOREX_USER_ZDOTDIR\"\n"
               "[ -f \"$__kx_user/.zshenv\" ] && . \"$__kx_user/.zshenv\"\n");
-    WriteFile(temp_dir_ / ".zshrc",
+    WriteTextFile(temp_dir_ / ".zshrc",
               "[ -f \"$__kx_user/.zshrc\" ] && . \"$__kx_user/.zshrc\"\n"
               "ZDOTDIR=\"$__kx_user\"\n"
               "alias EXIT=exit\n" + report +
@@ -117,7 +91,7 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
     const fs::path rc = temp_dir_ / "env.sh";
     SetEntry(request_.environment, "KALDOREX_USER_ENV", EntryValue(environment, "ENV"));
     SetEntry(request_.environment, "ENV", rc.string());
-    WriteFile(rc,
+    WriteTextFile(rc,
               "if [ -n \"$KALDOREX_USER_ENV\" ]; then . \"$KALDOREX_USER_ENV\"; fi\n"
               "alias EXIT=exit\n" + report +
               "trap 'printf \"%s\" \"$PWD\" > \"$__kx_report\"' EXIT\n");
@@ -133,7 +107,7 @@ ShellSession::~ShellSession() {
 
 std::optional<fs::path> ShellSession::FinalDirectory() const {
   if (dir_file_.empty()) return std::nullopt;
-  const std::string dir = ReadFile(dir_file_);
+  const std::string dir = ReadTextFile(dir_file_);
   if (dir.empty() || dir.front() != '/') return std::nullopt;
   return fs::path(dir);
 }

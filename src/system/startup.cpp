@@ -8,6 +8,7 @@
 
 #include "platform/failure.hpp"
 #include "system/error_report.hpp"
+#include "system/file_text.hpp"
 #include "system/messages.hpp"
 
 namespace kx::system {
@@ -71,13 +72,7 @@ void WriteFinalDirectory(Services& s) {
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
-    const std::string text = s.interpreter.CurrentHostDirectory().string();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    WriteAll(fd, s.interpreter.CurrentHostDirectory().string());
   }
   ::close(fd);
 }

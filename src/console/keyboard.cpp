@@ -103,7 +103,6 @@ std::optional<Keystroke> Keyboard::TakeWaiting() {
 }
 
 std::optional<Keystroke> Keyboard::WaitForKey() {
-  console_.Flush();
   for (;;) {
     if (!queue_.empty()) {
       const Keystroke key = queue_.front();
@@ -111,13 +110,16 @@ std::optional<Keystroke> Keyboard::WaitForKey() {
       return key;
     }
     if (end_of_input_) return std::nullopt;
+    // What is drawn shows before the program waits; while keys typed ahead
+    // are still queued, the screens they pass over are not painted.
+    console_.Flush();
     Pump(decoder_.HasPartial() ? platform::KeyDecoder::kEscTimeoutMs : -1);
   }
 }
 
 std::string Keyboard::KeyPoll(Where where) {
   platform::ServiceCall call(where);
-  console_.Flush();
+  if (queue_.empty()) console_.Flush();
   for (;;) {
     const std::optional<Keystroke> key = PollOnce();
     if (!key) {

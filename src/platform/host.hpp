@@ -55,6 +55,9 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Waits up to timeout_ms (negative: without limit) for the next event.
   virtual InputEvent Next(int timeout_ms) = 0;
+  // Before a child starts: bytes read ahead and not yet handed out go back
+  // to the descriptor, where that is possible.
+  virtual void GiveBackReadAhead() {}
 };
 
 // Standard output when it is not the terminal; failed writes are ignored.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #include "platform/posix_launcher.hpp"
 #include "platform/posix_signals.hpp"
@@ -26,25 +28,66 @@ namespace {
 // Keys (or redirected bytes) from one descriptor, with the host's signals.
 class PosixInput : public ByteSource {
  public:
-  // `read_limit` bytes at most a read: 1 for a standard input shared with
-  // children, so that no byte the program has not used is taken from them.
-  PosixInput(int fd, PosixTerminal* terminal, std::size_t read_limit = kReadChunkBytes)
-      : fd_(fd), terminal_(terminal), read_limit_(read_limit) {}
+  // How the descriptor is shared with the children: not at all (the
+  // program's own terminal), or as their standard input, where no byte the
+  // program has not used may be taken from them.
+  enum class Sharing { Own, Shared };
+
+  PosixInput(int fd, PosixTerminal* terminal, Sharing sharing = Sharing::Own)
+      : fd_(fd), terminal_(terminal), sharing_(sharing) {}
 
   InputEvent Next(int timeout_ms) override {
+    if (sharing_ == Sharing::Shared) return NextShared(timeout_ms);
+    return NextRead(timeout_ms, kReadChunkBytes);
+  }
+
+  // A shared regular file was read ahead: the offset goes back to the first
+  // byte not handed out, for a child (or whoever reads after the program).
+  void GiveBackReadAhead() override {
+    const std::size_t unused = ahead_.size() - ahead_at_;
+    if (unused > 0) ::lseek(fd_, -static_cast<off_t>(unused), SEEK_CUR);
+    ahead_.clear();
+    ahead_at_ = 0;
+  }
+
+ private:
+  // A byte at a time: from a pipe, a read each; from a regular file, out of
+  // a read ahead that can be given back.
+  InputEvent NextShared(int timeout_ms) {
+    if (ahead_at_ < ahead_.size() && !SignalsPending()) {
+      return InputEvent{InputEvent::Kind::Bytes, std::string(1, ahead_[ahead_at_++]), 0};
+    }
+    if (ahead_at_ < ahead_.size()) return NextRead(0, 0);  // only the signal
+    if (!seekable_) {
+      struct stat info {};
+      seekable_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    }
+    InputEvent event = NextRead(timeout_ms, *seekable_ ? kReadChunkBytes : 1);
+    if (event.kind == InputEvent::Kind::Bytes && event.bytes.size() > 1) {
+      ahead_ = std::move(event.bytes);
+      ahead_at_ = 1;
+      event.bytes = ahead_.substr(0, 1);
+    }
+    return event;
+  }
+
+  // Waits for a signal or the descriptor, then reads up to `most` bytes
+  // (0: only a signal is looked for).
+  InputEvent NextRead(int timeout_ms, std::size_t most) {
     for (;;) {
       pollfd fds[2] = {{SignalPipe(), POLLIN, 0}, {fd_, POLLIN, 0}};
-      const int ready = ::poll(fds, 2, timeout_ms);
+      const int ready = ::poll(fds, most > 0 ? 2 : 1, timeout_ms);
       if (ready < 0 && errno == EINTR) continue;  // the signal is now in the pipe
       if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       if (fds[0].revents & POLLIN) {
         const int signal_number = TakeQueuedSignal();
         if (signal_number == SIGCHLD) continue;  // no child is waited for here
         if (signal_number != 0) return OnSignal(signal_number);
+        if (most == 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       }
-      if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      if (most > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[kReadChunkBytes];
-        const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, read_limit_));
+        const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, most));
         if (n > 0) {
           std::string bytes(buffer, static_cast<std::size_t>(n));
           if (terminal_) terminal_->UndoLineModeOnTypeAhead(bytes);
@@ -56,7 +99,6 @@ class PosixInput : public ByteSource {
     }
   }
 
- private:
   InputEvent OnSignal(int signal_number) {
     switch (signal_number) {
       case SIGINT: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
@@ -82,7 +124,10 @@ class PosixInput : public ByteSource {
 
   int fd_;
   PosixTerminal* terminal_;
-  std::size_t read_limit_;
+  Sharing sharing_;
+  std::optional<bool> seekable_;  // a regular file, which may be read ahead
+  std::string ahead_;             // its bytes read ahead
+  std::size_t ahead_at_ = 0;
 };
 
 class PosixStandardOutput : public StandardOutput {
@@ -176,9 +221,9 @@ void OpenClosedStandardDescriptors() {
 struct PosixHost::Parts {
   std::unique_ptr<PosixTerminal> terminal;
   std::unique_ptr<PosixInput> tty_input;
-  // Redirected standard input is read a byte at a time: what the program
+  // Redirected standard input is taken a byte at a time: what the program
   // does not use stays for the utilities it starts.
-  PosixInput stdin_input{STDIN_FILENO, nullptr, 1};
+  PosixInput stdin_input{STDIN_FILENO, nullptr, PosixInput::Sharing::Shared};
   PosixStandardOutput standard_output;
   PosixLauncher launcher;
   PosixClock clock;
@@ -219,6 +264,7 @@ bool PosixHost::ScreenCannotBeDrawn() const {
 }
 
 void PosixHost::Finish(int signal_number) {
+  parts_->stdin_input.GiveBackReadAhead();  // for whoever reads standard input next
   if (signal_number == 0) return;
   ::signal(signal_number, SIG_DFL);
   sigset_t set;

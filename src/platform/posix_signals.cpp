@@ -85,13 +85,15 @@ void DrainWakeUps() {
   }
 }
 
-void WakeIfPending() {
+bool SignalsPending() {
   for (const sig_atomic_t pending : g_pending) {
-    if (pending) {
-      Wake();
-      return;
-    }
+    if (pending) return true;
   }
+  return false;
+}
+
+void WakeIfPending() {
+  if (SignalsPending()) Wake();
 }
 
 int TakeQueuedSignal() {

@@ -16,6 +16,8 @@ int SignalPipe();
 int TakeQueuedSignal();
 // SIGTERM or SIGHUP when one is pending (it stays pending), else 0.
 int PendingEndSignal();
+// Whether any signal is pending, without a system call.
+bool SignalsPending();
 // Empties the wake-up pipe without taking a signal (a wait that is not for
 // signals), and fills it again for the signals still pending.
 void DrainWakeUps();

@@ -21,13 +21,14 @@ std::optional<std::string> No87Text(const std::vector<std::string>& environment)
 // them; whatever was handed over is taken back at the end of the run.
 class CommandRunner::Session : public ChildSession {
  public:
-  Session(console::TextConsole& console, console::Keyboard& keyboard, platform::Terminal* terminal)
-      : console_(console), keyboard_(keyboard), terminal_(terminal) {}
+  Session(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host)
+      : console_(console), keyboard_(keyboard), terminal_(host.terminal), stdin_(host.stdin_input) {}
 
   void HandOver() override {
     if (handed_over_) return;
     handed_over_ = true;
     console_.HandOver();
+    if (stdin_) stdin_->GiveBackReadAhead();
     if (terminal_) {
       terminal_->RestoreOperatorMode();
       // In the operator's line mode, so that the keys are taken as typed there.
@@ -57,6 +58,7 @@ class CommandRunner::Session : public ChildSession {
   console::TextConsole& console_;
   console::Keyboard& keyboard_;
   platform::Terminal* terminal_;
+  platform::ByteSource* stdin_;
   bool handed_over_ = false;
 };
 
@@ -69,7 +71,7 @@ void CommandRunner::Run(std::string_view command, Where where) {
   if (command.size() > kMaxCommandLength) throw platform::Failure(failure::kIllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
-  Session session(console_, keyboard_, host_.terminal);
+  Session session(console_, keyboard_, host_);
   LaunchResult result;
   // Only an entry spelled exactly COMSPEC= names another interpreter.
   if (const std::string* comspec = platform::FindEntry(environment, "COMSPEC")) {

@@ -181,6 +181,30 @@ TEST(Handover, AUtilityReadsItsLineOfRedirectedInputFromAFileAndFromAPipe) {
   }
 }
 
+TEST(Handover, WhatTheProgramLeavesOfARedirectedFileStaysForTheNextReader) {
+  Bbs bbs;
+  const std::string file = bbs.tmp.path() + "/answers";
+  std::ofstream(file) << "WC30\nC:\nkta0\neREST OF THE SCRIPT\n";
+  const std::string rest = bbs.tmp.path() + "/rest";
+  PtySession pty;
+  // As `{ kaldorex; cat > rest; } < answers` would: the reader after the
+  // program shares its standard input.
+  pty.SetChildSetup([rest] {
+    const pid_t program = ::fork();
+    if (program == 0) return;
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    std::string left;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) left.append(buffer, static_cast<std::size_t>(n));
+    std::ofstream(rest) << left;
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  });
+  pty.Start(bbs.Environment(), "", file);
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(10000), 0)) << pty.ScreenText();
+  EXPECT_EQ(ReadFile(rest), "REST OF THE SCRIPT\n");
+}
+
 TEST(Handover, AKeyWaitTakesTheLfOfACrLfPairInRedirectedInput) {
   Bbs bbs;
   const std::string file = bbs.tmp.path() + "/answers";

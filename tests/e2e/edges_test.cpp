@@ -182,7 +182,7 @@ TEST(Edges, AHostileTmpdirIsOnlyAPathToEveryShell) {
       ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
       pty.Type("cd SUB\r");
       pty.Type("EXIT\r");
-      ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText() << "\n---\n" << pty.output().substr(pty.output().size() > 600 ? pty.output().size() - 600 : 0);
+      ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << shell << "\n" << pty.ScreenText();
       ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
       pty.Settle(50);
       pty.Type("10\r");

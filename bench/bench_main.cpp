@@ -27,6 +27,7 @@
 
 #include "bench/pty_runner.hpp"
 #include "bench/screen_bytes.hpp"
+#include "support/vterm_readback.hpp"
 #include "platform/renderer.hpp"
 
 extern char** environ;
@@ -74,12 +75,11 @@ std::vector<std::string> Environment(const std::string& home) {
 void MeasureScreenBytes() {
   for (const ScreenSample& s : DrawEveryScreen()) {
     std::string ncurses_sent;
-    std::string ours_sent;
     const double ncurses = static_cast<double>(NcursesBytes(s.screen, &ncurses_sent));
     const double bound = static_cast<double>(LowerBoundBytes(s.screen));
-    const double ours = static_cast<double>(PaintFromCleared(s.screen, &ours_sent));
-    const std::string theirs_wrong = ScreenDifference(ncurses_sent, s.screen);
-    const std::string ours_wrong = ScreenDifference(ours_sent, s.screen);
+    const double ours = static_cast<double>(s.paint_bytes);
+    const std::string theirs_wrong = test::PaintDifference(ncurses_sent, s.screen.grid());
+    const std::string ours_wrong = test::PaintDifference(s.paint_sent, s.screen.grid());
     if (!theirs_wrong.empty()) std::fprintf(stderr, "ncurses' paint of %s differs at %s\n", s.name.c_str(), theirs_wrong.c_str());
     if (!ours_wrong.empty()) std::fprintf(stderr, "the paint of %s differs at %s\n", s.name.c_str(), ours_wrong.c_str());
     // The banner screens are runs of block glyphs, where ncurses' REP helps it most.

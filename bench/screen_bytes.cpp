@@ -15,6 +15,25 @@ namespace kx::bench {
 
 namespace {
 
+// What the renderer sends to paint `screen` on a terminal its clear screen
+// erased; `all_sent` gets the clear too.
+std::size_t PaintFromCleared(const console::Screen& screen, std::string* all_sent) {
+  // The terminal as the program's clear screen leaves it: erased in the
+  // attribute of the screen's first cell, the pen set.
+  platform::Renderer renderer(true);
+  console::Screen cleared(screen.cols(), screen.rows());
+  cleared.SetAttr(screen.grid().at(1, 1).attr);
+  cleared.Clear();
+  std::string out;
+  renderer.Paint(cleared.grid(), cleared.TakeEvents(), {}, out);
+  const std::size_t clear = out.size();
+  platform::PaintEvents every_row;
+  every_row.dirty_rows.set();
+  renderer.Paint(screen.grid(), every_row, {}, out);
+  if (all_sent) *all_sent = out;
+  return out.size() - clear;
+}
+
 // Runs one screen from a console that knows nothing of the terminal, until
 // it waits for a key (the keys run out) or hands the terminal to a child.
 ScreenSample Draw(const std::string& name, const std::function<void(system::Services&)>& draw,
@@ -47,30 +66,13 @@ ScreenSample Draw(const std::string& name, const std::function<void(system::Serv
   sample.name = name;
   sample.screen = at_launch ? *at_launch : s.console.screen();
   sample.program_bytes = (end == std::string::npos ? h.terminal.written.size() : end) - start;
-  sample.paint_bytes = PaintFromCleared(sample.screen);
+  sample.paint_bytes = PaintFromCleared(sample.screen, &sample.paint_sent);
   return sample;
 }
 
 bool Blank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 0xFF; }
 
 }  // namespace
-
-std::size_t PaintFromCleared(const console::Screen& screen, std::string* all_sent) {
-  // The terminal as the program's clear screen leaves it: erased in the
-  // attribute of the screen's first cell, the pen set.
-  platform::Renderer renderer(true);
-  console::Screen cleared(screen.cols(), screen.rows());
-  cleared.SetAttr(screen.grid().at(1, 1).attr);
-  cleared.Clear();
-  std::string out;
-  renderer.Paint(cleared.grid(), cleared.TakeEvents(), {}, out);
-  const std::size_t clear = out.size();
-  platform::PaintEvents every_row;
-  every_row.dirty_rows.set();
-  renderer.Paint(screen.grid(), every_row, {}, out);
-  if (all_sent) *all_sent = out;
-  return out.size() - clear;
-}
 
 std::vector<ScreenSample> DrawEveryScreen() {
   using app::Services;

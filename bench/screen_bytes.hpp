@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/screen.hpp"
@@ -16,11 +15,9 @@ struct ScreenSample {
   console::Screen screen{80, 25};
   std::size_t program_bytes = 0;  // all the program sent for it, clear and cursor included
   std::size_t paint_bytes = 0;    // the paint of its cells on the cleared terminal
+  std::string paint_sent;         // that paint with the clear before it
 };
 
-// What the renderer sends to paint `screen` on a terminal its clear screen
-// erased; `all_sent` gets the clear too.
-std::size_t PaintFromCleared(const console::Screen& screen, std::string* all_sent = nullptr);
 
 std::vector<ScreenSample> DrawEveryScreen();
 
@@ -31,9 +28,7 @@ std::size_t NcursesBytes(const console::Screen& screen, std::string* all_sent = 
 // terminal erased in the attribute of its first cell (see the derivation
 // beside the code).
 std::size_t LowerBoundBytes(const console::Screen& screen);
-// "" when `bytes`, fed to a terminal (libvterm), show `screen` cell by cell:
-// glyph and background, foreground and blink where not blank; else where not.
-std::string ScreenDifference(std::string_view bytes, const console::Screen& screen);
+
 
 struct PromptBytes {
   std::size_t identical_repaint = 0;

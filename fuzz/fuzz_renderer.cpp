@@ -4,14 +4,15 @@
 // and blink on what is not blank).
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "console/text_output.hpp"
-#include "platform/cp437.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
+#include "support/vterm_readback.hpp"
 
 namespace {
 
@@ -35,34 +36,6 @@ class Input {
   std::size_t at_ = 0;
 };
 
-int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
-
-int Indexed(const VTermColor& colour) { return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1; }
-
-void Compare(VTermScreen* screen, const kx::platform::CellGrid& grid, kx::platform::TerminalSize size) {
-  const int rows = std::min(grid.rows(), size.rows);
-  const int cols = std::min(grid.cols(), size.cols);
-  for (int row = 1; row <= rows; ++row) {
-    for (int col = 1; col <= cols; ++col) {
-      const kx::platform::Cell& want = grid.at(row, col);
-      if (want.foreign) continue;  // another program's cell: the painter leaves it alone
-      VTermScreenCell shown{};
-      vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &shown);
-      if (Indexed(shown.bg) != AnsiColour((want.attr >> 4) & 7)) std::abort();
-      if (IsBlank(want.glyph)) {
-        const std::uint32_t ch = shown.chars[0];
-        if (ch != 0 && ch != ' ' && ch != 0xA0) std::abort();
-        continue;
-      }
-      if (shown.chars[0] != static_cast<std::uint32_t>(kx::platform::Cp437ToUnicode(want.glyph))) std::abort();
-      const int fg = want.attr & 0x0F;
-      if (Indexed(shown.fg) != (fg & 8) + AnsiColour(fg & 7)) std::abort();
-      if (static_cast<bool>(shown.attrs.blink) != static_cast<bool>(want.attr & 0x80)) std::abort();
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console.Flush();
     vterm_input_write(vt, terminal.written.data() + fed, terminal.written.size() - fed);
     fed = terminal.written.size();
-    Compare(screen, console.screen().grid(), terminal.size);
+    const auto& grid = console.screen().grid();
+    const std::string wrong = kx::test::GridDifference(screen, grid, std::min(grid.rows(), terminal.size.rows),
+                                                       std::min(grid.cols(), terminal.size.cols), false);
+    if (!wrong.empty()) std::abort();
   };
 
   for (int steps = 0; !in.empty() && steps < 64; ++steps) {

@@ -11,4 +11,9 @@ const std::string* FindEntry(const std::vector<std::string>& entries, std::strin
   return nullptr;
 }
 
+std::string EntryValue(const std::vector<std::string>& entries, std::string_view name) {
+  const std::string* entry = FindEntry(entries, name);
+  return entry ? entry->substr(name.size() + 1) : std::string();
+}
+
 }  // namespace kx::platform

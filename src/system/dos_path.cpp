@@ -11,10 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 bool IsDirectory(const fs::path& p) {
@@ -54,6 +51,14 @@ std::optional<std::string> AsUtf8(std::string_view name) {
 }  // namespace
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
 
 std::optional<std::string> MatchName(const fs::path& directory, std::string_view name, bool utf8_too) {
   if (name.empty() || name == "." || name == "..") return std::nullopt;

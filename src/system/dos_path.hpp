@@ -31,4 +31,8 @@ std::string DosDirectoryText(char drive, const std::vector<std::string>& names);
 
 bool IsSeparator(char c);
 
+// DOS names' case: ASCII letters only.
+char Upper(char c);
+std::string UpperCase(std::string_view s);
+
 }  // namespace kx::system

@@ -8,8 +8,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // One line, whatever the path holds: control characters show as '?'.
 std::string Refused(std::string_view path) {
   std::string shown(path);
@@ -73,9 +71,7 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
   if (!DosboxTakesLiterally(request.arguments)) return name + ": DOSBox would not take these arguments as they stand";
   args.insert(args.end(), {"-c", std::string{Upper(request.current_drive), ':'}, "-c", "CD " + current.substr(2)});
   // CALL runs a batch file and comes back, so the EXIT after it is reached.
-  std::string ext = request.program.extension().string();
-  for (char& c : ext) c = Upper(c);
-  std::string command = (ext == ".BAT" ? "CALL " : "") + program;
+  std::string command = (UpperCase(request.program.extension().string()) == ".BAT" ? "CALL " : "") + program;
   if (!request.arguments.empty()) command += " " + request.arguments;
   args.insert(args.end(), {"-c", command, "-c", "EXIT"});
   return args;

@@ -12,6 +12,7 @@
 namespace kx::system {
 
 namespace fs = std::filesystem;
+using platform::EntryValue;
 
 namespace {
 
@@ -21,14 +22,6 @@ constexpr std::string_view kInvalidDirectory = "Invalid directory";
 constexpr std::string_view kInsufficientMemory = "Insufficient memory";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -70,7 +63,7 @@ FileKind Classify(const fs::path& file) {
     ::close(fd);
     if (n > 0) start = std::string_view(header, static_cast<std::size_t>(n));
   }
-  const bool executable = IsRunnable(file);
+  const bool executable = ::access(file.c_str(), X_OK) == 0;  // a regular file: no directory to rule out
   if (start.substr(0, 2) == "MZ" || start.substr(0, 2) == "ZM") return FileKind::DosProgram;
   if (executable) return FileKind::HostExecutable;
   const std::string ext = UpperCase(file.extension().string());
@@ -113,19 +106,13 @@ std::optional<Found> FindIn(const fs::path& dir, std::string_view name, bool utf
   return std::nullopt;
 }
 
-std::string EntryValue(const std::vector<std::string>& environment, std::string_view name) {
-  const std::string* entry = platform::FindEntry(environment, name);
-  return entry ? entry->substr(name.size() + 1) : std::string();
-}
-
 // The directories of PATH, in order, empty ones left out; relative ones are
 // taken from the start directory once, since the interpreter's own
 // directory moves with every CD.
 std::vector<fs::path> PathDirectories(const std::vector<std::string>& environment, const fs::path& start) {
   std::vector<fs::path> out;
-  std::string_view dirs;
   const std::string path = EntryValue(environment, "PATH");
-  dirs = path;
+  std::string_view dirs = path;
   while (!dirs.empty()) {
     const std::size_t colon = dirs.find(':');
     if (colon != 0) out.push_back(start / std::string(dirs.substr(0, colon)));

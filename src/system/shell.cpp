@@ -8,13 +8,9 @@
 namespace kx::system {
 
 namespace fs = std::filesystem;
+using platform::EntryValue;
 
 namespace {
-
-std::string EntryValue(const std::vector<std::string>& env, std::string_view name) {
-  const std::string* entry = platform::FindEntry(env, name);
-  return entry ? entry->substr(name.size() + 1) : std::string();
-}
 
 // Whether a path reads back as itself after the parameter expansion that
 // POSIX shells apply to ENV (a path given there is never quoted).

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+
 #include "e2e/pty_harness.hpp"
 #include "support/fake_host.hpp"
 
@@ -13,6 +15,36 @@ inline std::vector<std::string> BaseEnvironment(const std::string& home) {
   return {"TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + home, "PATH=/usr/bin:/bin", "SHELL=/bin/sh",
           "ASAN_OPTIONS=detect_leaks=0"};
 }
+
+// A drive C: in a temporary tree, with the BBS in WC30 (and WC30\SUB) and
+// a home directory for the shells; WCFILE (selection 5) is `wcfile` when
+// one is given.
+struct BbsTree {
+  explicit BbsTree(const std::string& wcfile = "") {
+    std::filesystem::create_directories(drive + "/WC30/SUB");
+    std::filesystem::create_directories(home);
+    if (!wcfile.empty()) WriteExecutable(drive + "/WC30/WCFILE", wcfile);
+  }
+  std::vector<std::string> Environment() const {
+    auto env = BaseEnvironment(home);
+    env.push_back("KALDOREX_DRIVE_C=" + drive);
+    return env;
+  }
+  // Waits, reading the terminal, until `path` exists and is not empty.
+  bool WaitForFile(PtySession& pty, const std::string& path, int timeout_ms = 10000) const {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      std::error_code ec;
+      if (std::filesystem::file_size(path, ec) > 0 && !ec) return true;
+      pty.Settle(20, 50);
+    }
+    return false;
+  }
+
+  TempDir tmp;
+  std::string drive = tmp.path() + "/c";
+  std::string home = tmp.path() + "/home";
+  std::string marker = tmp.path() + "/marker";
+};
 
 // Sets NAME=value in `env`, in place of an entry the base environment has.
 inline void SetEntry(std::vector<std::string>& env, const std::string& name, const std::string& value) {

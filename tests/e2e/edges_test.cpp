@@ -17,20 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A drive C: with the BBS in WC30 and a utility that sleeps for a moment.
-struct Tree {
-  Tree() {
-    fs::create_directories(drive + "/WC30/SUB");
-    fs::create_directories(home);
-    WriteExecutable(drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\n");
-  }
-  std::vector<std::string> Environment() const {
-    auto env = BaseEnvironment(home);
-    env.push_back("KALDOREX_DRIVE_C=" + drive);
-    return env;
-  }
-  TempDir tmp;
-  std::string drive = tmp.path() + "/c";
-  std::string home = tmp.path() + "/home";
+struct Tree : BbsTree {
+  Tree() : BbsTree("#!/bin/sh\nsleep 1\n") {}
 };
 
 TEST(Edges, ClosedStandardInputIsAnEndedOne) {

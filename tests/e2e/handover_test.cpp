@@ -21,28 +21,8 @@ constexpr const char* kCtrlZ = "\x1a";
 constexpr const char* kCtrlD = "\x04";
 
 // Drive C: with the BBS in WC30; WCFILE (selection 5) is the script given.
-struct Bbs {
-  explicit Bbs(const std::string& wcfile = "#!/bin/sh\n") {
-    fs::create_directories(drive + "/WC30/SUB");
-    fs::create_directories(home);
-    WriteExecutable(drive + "/WC30/WCFILE", wcfile);
-  }
-  std::vector<std::string> Environment() const {
-    auto env = BaseEnvironment(home);
-    env.push_back("KALDOREX_DRIVE_C=" + drive);
-    return env;
-  }
-  bool WaitForFile(PtySession& pty, const std::string& path, int timeout_ms = 10000) const {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      if (fs::exists(path) && fs::file_size(path) > 0) return true;
-      pty.Settle(20, 50);
-    }
-    return false;
-  }
-  TempDir tmp;
-  std::string drive = tmp.path() + "/c";
-  std::string home = tmp.path() + "/home";
-  std::string marker = tmp.path() + "/marker";
+struct Bbs : BbsTree {
+  explicit Bbs(const std::string& wcfile = "#!/bin/sh\n") : BbsTree(wcfile) {}
 };
 
 // How often `part` occurs in `text`.

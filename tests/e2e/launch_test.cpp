@@ -22,19 +22,12 @@ constexpr Utility kUtilities[] = {
 
 // Drive C: is a temporary tree with the BBS in WC30, where host scripts
 // stand in for the utilities and record where and how they were started.
-struct Bbs {
+struct Bbs : BbsTree {
   Bbs() {
-    fs::create_directories(drive + "/WC30/SUB");
-    fs::create_directories(home);
     for (const Utility& u : kUtilities) {
       WriteExecutable(drive + "/WC30/" + u.name,
                       "#!/bin/sh\necho \"$(basename \"$0\") $(pwd) $*\" >> '" + log + "'\n");
     }
-  }
-  std::vector<std::string> Environment() const {
-    auto env = BaseEnvironment(home);
-    env.push_back("KALDOREX_DRIVE_C=" + drive);
-    return env;
   }
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
@@ -50,9 +43,6 @@ struct Bbs {
     return false;
   }
 
-  TempDir tmp;
-  std::string drive = tmp.path() + "/c";
-  std::string home = tmp.path() + "/home";
   std::string log = tmp.path() + "/started.log";
 };
 

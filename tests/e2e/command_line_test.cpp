@@ -27,7 +27,7 @@ Captured RunCaptured(const std::vector<std::string>& args, const std::vector<std
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  std::vector<std::string> strings{KX_PROGRAM};
+  std::vector<std::string> strings{ProgramUnderTest()};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
@@ -37,7 +37,7 @@ Captured RunCaptured(const std::vector<std::string>& args, const std::vector<std
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, KX_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+  const int error = ::posix_spawn(&pid, ProgramUnderTest(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

@@ -112,11 +112,11 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char program[] = KX_PROGRAM;
-    std::vector<char*> argv{program};
+    std::string program = ProgramUnderTest();
+    std::vector<char*> argv{program.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execve(program, argv.data(), envp.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   ::tcgetattr(master_, &initial_);

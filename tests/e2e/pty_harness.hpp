@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,14 @@ struct VTerm;
 struct VTermScreen;
 
 namespace kx::e2e {
+
+// The program the end-to-end tests run: this build's, or the one named by
+// KX_PROGRAM_UNDER_TEST, so that a new test can be shown failing on an
+// older build of the program.
+inline const char* ProgramUnderTest() {
+  const char* other = std::getenv("KX_PROGRAM_UNDER_TEST");
+  return other != nullptr && *other != '\0' ? other : KX_PROGRAM;
+}
 
 struct CellView {
   std::string glyph;  // UTF-8

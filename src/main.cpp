@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
       Print(stdout, kx::app::UsageText());
       return std::fflush(stdout) == 0 ? 0 : 1;
     case kx::app::CommandLine::Action::Version:
-      Print(stdout, "kaldorex " KALDOREX_VERSION "\n");
+      Print(stdout, kx::app::VersionText(KALDOREX_VERSION));
       return std::fflush(stdout) == 0 ? 0 : 1;
     case kx::app::CommandLine::Action::Misuse:
       Print(stderr, command_line.misuse);

@@ -26,7 +26,14 @@ constexpr std::string_view kUsage =
     "  --version    show the version and exit\n"
     "\n"
     "A DOS drive letter L is the host directory in KALDOREX_DRIVE_<L>\n"
-    "(C: is / without any). See kaldorex(1).\n";
+    "(C: is / without any).\n"
+    "\n"
+    "The manual page: kaldorex(1), shown by 'man kaldorex'.\n";
+
+// GNU style: the version, the copyright, the licence.
+constexpr std::string_view kCopyright =
+    "Copyright (c) 2026 The KALDOREX developers\n"
+    "License: MIT <https://opensource.org/license/mit>\n";
 
 CommandLine Misuse(std::string what) {
   CommandLine line;
@@ -38,12 +45,21 @@ CommandLine Misuse(std::string what) {
 }  // namespace
 
 std::string_view UsageText() { return kUsage; }
+std::string VersionText(std::string_view version) {
+  return "kaldorex " + std::string(version) + "\n" + std::string(kCopyright);
+}
 std::string_view UsageHint() { return "Try 'kaldorex --help' for more information."; }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   CommandLine line;
+  bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (options_ended) return Misuse("unexpected argument '" + std::string(arg) + "'");
+    if (arg == "--") {
+      options_ended = true;  // the program takes no operands, so anything after it is refused
+      continue;
+    }
     if (arg == "-h" || arg == "--help") {
       line.action = CommandLine::Action::Help;
       return line;

@@ -21,6 +21,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
 std::string_view UsageText();
+// What --version prints: three lines.
+std::string VersionText(std::string_view version);
 // The line that follows a misuse.
 std::string_view UsageHint();
 

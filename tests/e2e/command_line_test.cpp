@@ -82,6 +82,7 @@ TEST(CommandLine, HelpVersionAndMisuseWithTheirStatuses) {
       {{"--frobnicate"}, 2, "", "kaldorex: unknown option '--frobnicate'\n" + hint},
       {{"extra"}, 2, "", "kaldorex: unexpected argument 'extra'\n" + hint},
       {{"--drive"}, 2, "", "kaldorex: option '--drive' needs a value\n" + hint},
+      {{"--", "extra"}, 2, "", "kaldorex: unexpected argument 'extra'\n" + hint},
   };
   for (const Case& c : cases) {
     const Captured run = RunCaptured(c.args, BaseEnvironment(home.path()));
@@ -92,7 +93,12 @@ TEST(CommandLine, HelpVersionAndMisuseWithTheirStatuses) {
     }
     EXPECT_EQ(run.err, c.err) << c.args[0];
   }
-  EXPECT_EQ(RunCaptured({"--version"}, BaseEnvironment(home.path())).out, "kaldorex " KALDOREX_VERSION "\n");
+  EXPECT_EQ(RunCaptured({"--version"}, BaseEnvironment(home.path())).out,
+            "kaldorex " KALDOREX_VERSION "\n"
+            "Copyright (c) 2026 The KALDOREX developers\n"
+            "License: MIT <https://opensource.org/license/mit>\n");
+  const std::string help = RunCaptured({"--help"}, BaseEnvironment(home.path())).out;
+  EXPECT_TRUE(help.ends_with("\nThe manual page: kaldorex(1), shown by 'man kaldorex'.\n")) << help;
 }
 
 TEST(CommandLine, AnswerOptionsAreTypedIntoTheirQuestions) {

@@ -37,6 +37,12 @@ TEST(CommandLine, ActionsAnswersAndMisuses) {
       {{"--drive", "C:", "extra"}, Action::Misuse, {}, {}, "kaldorex: unexpected argument 'extra'"},
       {{"--bogus", "--help"}, Action::Misuse, {}, {}, "kaldorex: unknown option '--bogus'"},
       {{"--help", "--bogus"}, Action::Help, {}, {}, ""},
+      // "--" ends the options; the program takes no operands, so what follows is refused.
+      {{"--"}, Action::Run, {}, {}, ""},
+      {{"--home", "A", "--"}, Action::Run, "A", {}, ""},
+      {{"--", "WC30"}, Action::Misuse, {}, {}, "kaldorex: unexpected argument 'WC30'"},
+      {{"--", "--help"}, Action::Misuse, {}, {}, "kaldorex: unexpected argument '--help'"},
+      {{"--", "--"}, Action::Misuse, {}, {}, "kaldorex: unexpected argument '--'"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -56,6 +62,21 @@ TEST(CommandLine, UsageNamesEveryOption) {
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
   }
   EXPECT_EQ(UsageText().substr(0, 16), "Usage: kaldorex ");
+}
+
+TEST(CommandLine, UsageEndsByNamingTheManualPage) {
+  const std::string_view usage = UsageText();
+  ASSERT_EQ(usage.back(), '\n');
+  const std::string_view last = usage.substr(usage.rfind('\n', usage.size() - 2) + 1);
+  EXPECT_NE(last.find("kaldorex(1)"), std::string_view::npos) << last;
+  EXPECT_NE(last.find("man kaldorex"), std::string_view::npos) << last;
+}
+
+TEST(CommandLine, VersionIsTheVersionACopyrightAndTheLicence) {
+  EXPECT_EQ(VersionText("9.99"),
+            "kaldorex 9.99\n"
+            "Copyright (c) 2026 The KALDOREX developers\n"
+            "License: MIT <https://opensource.org/license/mit>\n");
 }
 
 }  // namespace

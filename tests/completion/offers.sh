@@ -1,0 +1,54 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Runs one shell's completion of kaldorex in that shell, scripted, and checks
+# what it offers for a table of command lines.
+# Usage: offers.sh bash|zsh|fish COMPLETION_DIR
+set -eu
+shell=$1
+dir=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+command -v "$shell" >/dev/null 2>&1 || { echo "$shell is not installed"; exit 77; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/c/WC30/sub" "$tmp/c/WC31" "$tmp/d/BBS" "$tmp/c/WC30/x"
+: > "$tmp/c/notadir"
+
+# What the shell offers for the command line $1, one a line, sorted.
+offers() {
+  case $shell in
+    bash) bash --norc --noprofile "$here/bash_offers.bash" "$dir/kaldorex.bash" "$1" ;;
+    zsh) zsh -f "$here/zsh_offers.zsh" "$dir" "$1" ;;
+    fish) fish --no-config -c 'source $argv[1]; complete -C $argv[2] | string replace -r "\t.*" ""' \
+            "$dir/kaldorex.fish" "$1" ;;
+  esac | sed '/^$/d; s|/$||' | sort -u | tr '\n' ' '
+}
+
+failed=0
+# The command line, the mappings (mapped: C: and D:, and Q: naming no
+# directory; none), the working directory under the temporary tree, then the
+# offers expected (a directory's trailing "/" dropped, as zsh adds it later).
+check() {
+  line=$1 mapping=$2 cwd=$3 expected=$4
+  got=$(
+    cd "$tmp/$cwd"
+    unset KALDOREX_DRIVE_C KALDOREX_DRIVE_D KALDOREX_DRIVE_Q
+    if [ "$mapping" = mapped ]; then
+      export KALDOREX_DRIVE_C="$tmp/c" KALDOREX_DRIVE_D="$tmp/d" KALDOREX_DRIVE_Q="$tmp/none"
+    fi
+    offers "$line"
+  )
+  if [ "$got" != "$expected" ]; then
+    echo "$shell: '$line' ($mapping, in $cwd): offered [$got], expected [$expected]"
+    failed=1
+  fi
+}
+
+check 'kaldorex --d' mapped c/WC30 '--drive '
+check 'kaldorex --drive ' mapped c/WC30 'C: D: '
+check 'kaldorex --drive ' none c/WC30 'C: '
+check 'kaldorex --home ' mapped c/WC30 'WC30 WC31 '
+check 'kaldorex --home ' mapped d/BBS 'BBS '
+check 'kaldorex --drive D: --home ' mapped c/WC30 'BBS '
+check 'kaldorex -- --' mapped c/WC30 ''
+exit $failed

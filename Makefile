@@ -1,6 +1,7 @@
 # Two builds side by side: build/ for the program, build-test/ with the
 # sanitizers for the tests. Ninja is used when it is there. Each step first
-# installs the Debian packages it needs (scripts/packages).
+# checks that the Debian packages it needs are there (scripts/packages) and
+# names the missing ones; ./run.sh and ./test.sh install them.
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
@@ -12,7 +13,7 @@ PREFIX ?= /usr/local
 .PHONY: run build test unit fuzz bench deb install uninstall clean
 
 build:
-	@scripts/need-packages build
+	@scripts/need-packages --check build
 	cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKALDOREX_TESTS=OFF -DKALDOREX_WERROR=$(WERROR) \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build build -j $(JOBS)
@@ -23,14 +24,14 @@ run: build
 test: unit fuzz
 
 unit:
-	@scripts/need-packages test
+	@scripts/need-packages --check test
 	cmake -S . -B build-test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_SANITIZE=ON -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets, built with clang, each run for FUZZ_SECONDS.
 fuzz:
-	@scripts/need-packages test
+	@scripts/need-packages --check test
 	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDOREX_FUZZ=ON \
 	  -DKALDOREX_TESTS=OFF -DKALDOREX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
@@ -38,26 +39,32 @@ fuzz:
 
 # Every benchmark beside its anchor, as one table.
 bench:
-	@scripts/need-packages bench
+	@scripts/need-packages --check bench
 	$(MAKE) build
 	./build/kaldorex_bench ./build/kaldorex
 
-# A Debian package of the program, in build/.
+# The Debian package, built from debian/ as a distribution builds it, moved
+# into build/ with its .changes and .buildinfo. The time stamps come from the
+# last commit, so two builds of one commit give the same bytes.
+DEB_VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null)
+DEB_ARCH = $(shell dpkg-architecture -qDEB_HOST_ARCH 2>/dev/null)
 deb:
-	@scripts/need-packages deb
-	$(MAKE) build PREFIX=/usr
-	cd build && cpack -G DEB
+	@scripts/need-packages --check deb
+	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -S Timestamp) \
+	  dpkg-buildpackage -us -uc -b
+	mkdir -p build
+	mv -f ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).deb ../kaldorex-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
+	  ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).buildinfo ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).changes build/
 
+# `make uninstall` takes the PREFIX and DESTDIR from the record of the last
+# `make install` (scripts/installed); given again, they must be the same.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build
+	scripts/installed install build "$(PREFIX)" "$(DESTDIR)"
 
-# Removes what the last `make install` put there (build/install_manifest.txt
-# lists it without DESTDIR), and the program's documentation directory.
 uninstall:
-	@test -f build/install_manifest.txt || { echo "nothing installed from this build"; exit 1; }
-	sed 's|^|$(DESTDIR)|' build/install_manifest.txt | xargs -d '\n' rm -f --
-	sed -n 's|^\(.*/kaldorex\)/README.md$$|$(DESTDIR)\1|p' build/install_manifest.txt | xargs -r -d '\n' rmdir --
-	rm -f build/install_manifest.txt
+	@scripts/installed uninstall build \
+	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$(PREFIX)") \
+	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$(DESTDIR)")
 
 clean:
 	rm -rf build build-test build-fuzz

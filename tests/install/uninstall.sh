@@ -36,6 +36,8 @@ echo "kaldorex: \$2"
 EOF2
 chmod +x "$tmp/bin/dpkg-query"
 PATH=$tmp/bin:$PATH
+# A make of its own, not a sub-make of whatever runs the test.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }

@@ -379,5 +379,35 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
   }
 }
 
+// With standard input redirected, the shell drop still starts the shell
+// as with a terminal: it reads the user's start-up file, EXIT leaves it and
+// its last directory comes back; the rest of the file stays for the menu.
+TEST(Handover, AShellDropFromRedirectedInputReadsTheStartUpFileAndReportsItsDirectory) {
+  struct Shell {
+    const char* path;
+    const char* rc_file;  // below HOME
+  };
+  const Shell shells[] = {{"/bin/bash", ".bashrc"}, {"/usr/bin/zsh", ".zshrc"}};
+  for (const Shell& shell : shells) {
+    if (!fs::exists(shell.path)) {
+      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
+      continue;
+    }
+    Bbs bbs;
+    std::ofstream(bbs.home + "/" + shell.rc_file) << "echo read > '" << bbs.marker << "'\n";
+    const std::string cwd_file = bbs.tmp.path() + "/final-directory";
+    auto env = bbs.Environment();
+    SetEntry(env, "SHELL", shell.path);
+    env.push_back("KALDOREX_CWD_FILE=" + cwd_file);
+    const std::string answers = bbs.tmp.path() + "/answers";
+    std::ofstream(answers) << "WC30\nC:\nkta5\n10\ncd SUB\nEXIT\n0\ne";
+    PtySession pty;
+    pty.Start(env, "", answers);
+    EXPECT_TRUE(ExitedWith(pty.WaitExit(10000), 0)) << shell.path << "\n" << pty.ScreenText();
+    EXPECT_EQ(ReadFile(bbs.marker), "read\n") << shell.path << ": the user's start-up file";
+    EXPECT_EQ(ReadFile(cwd_file), bbs.drive + "/WC30/SUB") << shell.path << ": the shell's last directory";
+  }
+}
+
 }  // namespace
 }  // namespace kx::e2e

@@ -8,14 +8,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One line, whatever the path holds: control characters show as '?'.
-std::string Refused(std::string_view path) {
-  std::string shown(path);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown + ": DOSBox would not take this path as it stands";
-}
+// One line, whatever the path holds.
+std::string Refused(std::string_view path) { return OnOneLine(path) + ": DOSBox would not take this path as it stands"; }
 
 // DOSBox keeps its own commands (MOUNT among them) on Z:, so a mapped Z: is
 // mounted last, and a program outside the drives never gets Z:.

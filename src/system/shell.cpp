@@ -42,9 +42,8 @@ void SetEntry(std::vector<std::string>& env, std::string_view name, const std::s
 
 }  // namespace
 
-ShellSession::ShellSession(const std::vector<std::string>& environment, const fs::path& directory) {
-  std::string shell = EntryValue(environment, "SHELL");
-  if (shell.empty()) shell = "/bin/sh";
+ShellSession::ShellSession(const std::string& shell, const std::vector<std::string>& environment,
+                           const fs::path& directory) {
   request_.program = shell;
   request_.directory = directory.string();
   request_.environment = environment;

@@ -16,21 +16,6 @@ namespace fs = std::filesystem;
 
 bool HaveDosbox() { return std::string(KX_DOS_PROBE).size() > 0 && fs::exists("/usr/bin/dosbox"); }
 
-// Processes whose command line holds `part`.
-std::vector<pid_t> ProcessesWith(const std::string& part) {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-    for (char& ch : cmdline) {
-      if (ch == '\0') ch = ' ';
-    }
-    if (cmdline.find(part) != std::string::npos) found.push_back(static_cast<pid_t>(std::stoi(name)));
-  }
-  return found;
-}
-
 // Drive C: with the BBS in `bbs_name` (WC30 unless told), holding the probe
 // as its utilities.
 struct DosTree {

@@ -279,24 +279,6 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
   ExitFromMenu(pty);
 }
 
-// Processes whose command line is exactly `text`.
-std::vector<pid_t> ProcessesRunning(const std::string& text) {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-    for (char& ch : cmdline) {
-      if (ch == '\0') ch = ' ';
-    }
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
-    const std::size_t close = stat.rfind(')');
-    const bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-    if (!zombie && cmdline == text + " ") found.push_back(static_cast<pid_t>(std::stoi(name)));
-  }
-  return found;
-}
-
 TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   Bbs bbs;
   auto env = bbs.Environment();

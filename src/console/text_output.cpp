@@ -14,9 +14,7 @@ namespace {
 
 constexpr std::uint16_t kIllegalFunctionCall = 5;
 
-// The smallest window the screen shows in: every row of the text window.
-constexpr platform::TerminalSize kSmallestWindow{80, 24};
-constexpr std::string_view kWindowTooSmall = "KALDOREX needs a window of at least 80x24; this one is ";
+constexpr std::string_view kWindowTooSmall[] = {"KALDOREX needs a window of at least ", "; this one is ", "."};
 // The cursor shown on the row below that line (which may have wrapped).
 constexpr std::string_view kBelowTheLine = "\r\n\x1b[?25h";
 
@@ -320,18 +318,26 @@ void TextConsole::Flush() {
   if (!out.empty()) terminal_->Write(out);
 }
 
+platform::TerminalSize TextConsole::SmallestWindow() const {
+  // Every row of the text window; the label row below it may be cut off.
+  return platform::TerminalSize{screen_.cols(), screen_.rows() - 1};
+}
+
 bool TextConsole::WindowTooSmall() const {
   // Redirected output paints nothing on the terminal, so no size matters.
-  return terminal_ && !output_to_stdout_ &&
-         (window_.cols < kSmallestWindow.cols || window_.rows < kSmallestWindow.rows);
+  const platform::TerminalSize least = SmallestWindow();
+  return terminal_ && !output_to_stdout_ && (window_.cols < least.cols || window_.rows < least.rows);
 }
 
 void TextConsole::ShowWindowTooSmall() {
   if (small_notice_shown_) return;
   small_notice_shown_ = true;
+  const auto size_text = [](platform::TerminalSize size) {
+    return std::to_string(size.cols) + "x" + std::to_string(size.rows);
+  };
   std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-  out += kWindowTooSmall;
-  out += std::to_string(window_.cols) + "x" + std::to_string(window_.rows) + ".";
+  out += std::string(kWindowTooSmall[0]) + size_text(SmallestWindow()) + std::string(kWindowTooSmall[1]) +
+         size_text(window_) + std::string(kWindowTooSmall[2]);
   terminal_->Write(out);
   renderer_.Invalidate();  // the next paint erases the line and paints everything
 }

@@ -81,7 +81,8 @@ class TextConsole {
   void Resize();
   // Repaints everything: the terminal shows what others wrote.
   void Repaint();
-  // The window is smaller than the screen needs: it shows only a line saying so.
+  // The window is smaller than the screen (the label row aside): it shows
+  // only a line saying so.
   bool WindowTooSmall() const;
   // Gives the terminal back: cursor shown at the print position with the
   // terminal's own shape, colours reset; the cells stay.
@@ -106,6 +107,8 @@ class TextConsole {
   void DrawLabelRow();
   void ZoneEnding();
   void WriteBytes(std::string_view text);
+  // The window the screen needs.
+  platform::TerminalSize SmallestWindow() const;
   // In a window too small for the screen: the one line that says so, once.
   void ShowWindowTooSmall();
 

@@ -127,16 +127,50 @@ TEST(FailuresShown, AWindowTooSmallShowsOnlyItsSizeUntilTheScreenFits) {
   ExitFromMenu(pty);
 }
 
-TEST(FailuresShown, AWindowTooSmallStillEndsOnSigterm) {
+TEST(FailuresShown, AWindowOf80x24ShowsRows1To24OfTheScreen) {
   BbsTree bbs;
-  PtySession pty(40, 10);
+  PtySession pty(80, 24);
   pty.Start(bbs.Environment(), "/");
-  const std::string notice = "KALDOREX needs a window of at least 80x24; this one is 40x10.";
-  ASSERT_TRUE(pty.WaitForText(notice.substr(0, 40))) << pty.ScreenText();
-  EXPECT_EQ(pty.Row(2), notice.substr(40));
-  pty.Signal(SIGTERM);
-  EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM));
-  EXPECT_TRUE(pty.TermiosUnchanged());
+  AnswerSetup(pty);
+  std::string rows_1_to_24 = KeyPauseScreen(bbs);
+  rows_1_to_24.pop_back();  // row 25's line end
+  EXPECT_EQ(pty.ScreenText(), rows_1_to_24);
+  PassToMenu(pty);
+  ExitFromMenu(pty);
+}
+
+// The screen a window falls short of: the 80x25 one, or the 40x25 one the
+// size rules give a window of 40 columns. Ctrl+C and SIGTERM end as ever.
+TEST(FailuresShown, AWindowTooSmallSaysWhatItNeedsAndStillEnds) {
+  struct Case {
+    int cols;
+    int rows;
+    const char* notice;
+    bool by_ctrl_c;
+  };
+  const Case cases[] = {
+      {79, 30, "KALDOREX needs a window of at least 80x24; this one is 79x30.", false},
+      {40, 10, "KALDOREX needs a window of at least 40x24; this one is 40x10.", true},
+  };
+  for (const Case& c : cases) {
+    BbsTree bbs;
+    PtySession pty(c.cols, c.rows);
+    pty.Start(bbs.Environment(), "/");
+    const std::string notice = c.notice;
+    const std::size_t first_row = std::min(notice.size(), static_cast<std::size_t>(c.cols));
+    ASSERT_TRUE(pty.WaitForText(notice.substr(0, first_row))) << pty.ScreenText();
+    EXPECT_EQ(pty.Row(2), notice.substr(first_row));
+    if (c.by_ctrl_c) {
+      pty.Type(test::keys::kCtrlC);
+      pty.Settle(500);  // the return prompt's pause, unseen
+      pty.Type("x");
+      EXPECT_TRUE(ExitedWith(pty.WaitExit(), kStatusAfterBreak)) << c.notice;
+    } else {
+      pty.Signal(SIGTERM);
+      EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM)) << c.notice;
+    }
+    EXPECT_TRUE(pty.TermiosUnchanged());
+  }
 }
 
 TEST(FailuresShown, ASigwinchOfTheSizeAlreadyPaintedSendsNothing) {

@@ -34,13 +34,13 @@ _kaldorex_mapped_letters() {
 }
 
 # The current drive: the mapped one whose directory holds the working directory
-# (the deepest), else the first mapped letter; C: when nothing is mapped.
+# (the deepest), else the first letter mapped to a directory; C when nothing is.
 _kaldorex_current_drive() {
   local here letter root best= depth=-1 first=
   here=$(pwd -P)
   for letter in $(_kaldorex_mapped_letters | tr '[:lower:]' '[:upper:]' | sort -u); do
-    [[ -z $first ]] && first=$letter
     root=$(cd "$(_kaldorex_root "$letter")" 2>/dev/null && pwd -P) || continue
+    [[ -z $first ]] && first=$letter
     root=${root%/}
     if [[ $here == "$root" || $here == "$root"/* ]] && ((${#root} > depth)); then
       best=$letter depth=${#root}

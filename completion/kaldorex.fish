@@ -27,15 +27,16 @@ function __kaldorex_root
 end
 
 # The current drive: the mapped one whose directory holds the working directory
-# (the deepest), else the first mapped letter; C when nothing is mapped.
+# (the deepest), else the first letter mapped to a directory; C when nothing is.
 function __kaldorex_current_drive
     set -l here (realpath .)
     set -l best
     set -l depth -1
-    set -l letters (__kaldorex_mapped_letters)
-    for letter in $letters
+    set -l first
+    for letter in (__kaldorex_mapped_letters)
         set -l root (__kaldorex_root $letter)
         test -d "$root"; or continue
+        test -n "$first"; or set first $letter
         set root (string replace -r '/$' '' -- (realpath $root))
         if test "$here" = "$root"; or string match -q -- "$root/*" $here
             if test (string length -- "$root") -gt $depth
@@ -44,7 +45,7 @@ function __kaldorex_current_drive
             end
         end
     end
-    test -n "$best"; or set best $letters[1]
+    test -n "$best"; or set best $first
     test -n "$best"; or set best C
     echo $best
 end

@@ -11,7 +11,7 @@ command -v "$shell" >/dev/null 2>&1 || { echo "$shell is not installed"; exit 77
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/c/WC30/sub" "$tmp/c/WC31" "$tmp/d/BBS" "$tmp/c/WC30/x"
+mkdir -p "$tmp/c/WC30/sub" "$tmp/c/WC31" "$tmp/d/BBS" "$tmp/outside"
 : > "$tmp/c/notadir"
 
 # What the shell offers for the command line $1, one a line, sorted.
@@ -25,16 +25,16 @@ offers() {
 }
 
 failed=0
-# The command line, the mappings (mapped: C: and D:, and Q: naming no
-# directory; none), the working directory under the temporary tree, then the
+# The command line, the mappings (mapped: C: and D:, and B: naming no
+# directory, which is then no drive; none), the working directory under the temporary tree, then the
 # offers expected (a directory's trailing "/" dropped, as zsh adds it later).
 check() {
   line=$1 mapping=$2 cwd=$3 expected=$4
   got=$(
     cd "$tmp/$cwd"
-    unset KALDOREX_DRIVE_C KALDOREX_DRIVE_D KALDOREX_DRIVE_Q
+    unset KALDOREX_DRIVE_B KALDOREX_DRIVE_C KALDOREX_DRIVE_D
     if [ "$mapping" = mapped ]; then
-      export KALDOREX_DRIVE_C="$tmp/c" KALDOREX_DRIVE_D="$tmp/d" KALDOREX_DRIVE_Q="$tmp/none"
+      export KALDOREX_DRIVE_B="$tmp/none" KALDOREX_DRIVE_C="$tmp/c" KALDOREX_DRIVE_D="$tmp/d"
     fi
     offers "$line"
   )
@@ -49,6 +49,7 @@ check 'kaldorex --drive ' mapped c/WC30 'C: D: '
 check 'kaldorex --drive ' none c/WC30 'C: '
 check 'kaldorex --home ' mapped c/WC30 'WC30 WC31 '
 check 'kaldorex --home ' mapped d/BBS 'BBS '
+check 'kaldorex --home ' mapped outside 'WC30 WC31 '  # the first drive that is one
 check 'kaldorex --drive D: --home ' mapped c/WC30 'BBS '
 check 'kaldorex -- --' mapped c/WC30 ''
 exit $failed

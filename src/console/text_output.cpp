@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 
 namespace kx::console {
@@ -34,7 +35,7 @@ TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput*
       standard_output_(standard_output),
       output_to_stdout_(output_to_stdout),
       clock_(clock),
-      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Colours() : true) {}
+      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Capabilities() : platform::TerminalCapabilities{}) {}
 
 void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor) {
   const bool kept = SizeIsKept(size);
@@ -234,7 +235,7 @@ void TextConsole::HandOver() {
   // The last frame and the colour reset in one write.
   std::string out;
   renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
-  out += "\x1b[0m";
+  out += platform::escape::kSgrReset;
   terminal_->Write(out);
   renderer_.Forget();
 }

@@ -262,6 +262,19 @@ void Renderer::SendScrolls(int count, int bottom_row, std::string& out) {
   }
 }
 
+// A short run of unchanged cells between the cursor and (row, col) may cost
+// less to write again, in the pen as it is, than to move over.
+bool Renderer::RewritingCostsLessThanMoving(const CellGrid& grid, int row, int col) const {
+  if (!at_row_ || !at_col_ || *at_row_ != row || *at_col_ >= col || !pen_) return false;
+  int rewrite = 0;
+  for (int c = *at_col_; c < col; ++c) {
+    const Cell& g = grid.at(row, c);
+    if (!ShadowAt(row, c).known || g.foreign || !ShowsAlike(g.glyph, Visible(g.attr), *pen_)) return false;
+    rewrite += static_cast<int>(GlyphBytes(g.glyph, utf8_).size());
+  }
+  return rewrite <= static_cast<int>(MoveSequence(row, col).size());
+}
+
 void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const CursorState& cursor, std::string& out) {
   EnsureShadow(grid);
   if (events.cleared || erase_first_) {
@@ -281,21 +294,8 @@ void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const Curs
         ++col;
         continue;
       }
-      // A short run of unchanged cells before this one may cost less to
-      // write again than to move over.
-      if (at_row_ && at_col_ && *at_row_ == row && *at_col_ < col && pen_) {
-        int rewrite = 0;
-        bool possible = true;
-        for (int c = *at_col_; c < col && possible; ++c) {
-          const Shadow& s = ShadowAt(row, c);
-          const Cell& g = grid.at(row, c);
-          const std::uint8_t attr = Visible(g.attr);
-          possible = s.known && !g.foreign && ShowsAlike(g.glyph, attr, *pen_);
-          rewrite += static_cast<int>(GlyphBytes(g.glyph, utf8_).size());
-        }
-        if (possible && rewrite <= static_cast<int>(MoveSequence(row, col).size())) {
-          for (int c = *at_col_; c < col; ++c) SendCell(row, c, grid.at(row, c), out);
-        }
+      if (RewritingCostsLessThanMoving(grid, row, col)) {
+        for (int c = *at_col_; c < col; ++c) SendCell(row, c, grid.at(row, c), out);
       }
       SendCell(row, col, wanted, out);
       ++col;
@@ -330,9 +330,7 @@ void Renderer::SendCursor(const CursorState& cursor, int grid_cols, std::string&
 }
 
 void Renderer::Release(std::string& out) {
-  if (caps_.sgr) out += escape::kSgrReset;
-  out += caps_.shape_default;
-  if (!caps_.shape_shows_cursor || caps_.shape_default.empty()) out += caps_.cursor_show;
+  out += HandBackSequence(caps_);
   pen_.reset();
   cursor_visible_ = true;
   cursor_shape_.reset();

@@ -57,7 +57,11 @@ class Renderer {
   const std::string& BackgroundParameter(std::uint8_t visible) const;
   // The shortest move from where the cursor stands; its size is the cost.
   std::string MoveSequence(int row, int col) const;
-  Shadow& ShadowAt(int row, int col) { return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))]; }
+  bool RewritingCostsLessThanMoving(const CellGrid& grid, int row, int col) const;
+  const Shadow& ShadowAt(int row, int col) const {
+    return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))];
+  }
+  Shadow& ShadowAt(int row, int col) { return const_cast<Shadow&>(std::as_const(*this).ShadowAt(row, col)); }
 
   bool utf8_;
   TerminalCapabilities caps_;

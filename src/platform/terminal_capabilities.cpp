@@ -41,6 +41,15 @@ TerminalCapabilities WithoutColours(TerminalCapabilities caps) {
   return caps;
 }
 
+std::string HandBackSequence(const TerminalCapabilities& caps) {
+  std::string out;
+  if (caps.sgr) out += escape::kSgrReset;
+  out += caps.shape_default;
+  // cnorm as the default shape shows the cursor already.
+  if (!caps.shape_shows_cursor || caps.shape_default.empty()) out += caps.cursor_show;
+  return out;
+}
+
 std::string ChildResetSequence(const TerminalCapabilities& caps) {
   std::string out;
   for (const ResetPart& part : kResetParts) {

@@ -58,6 +58,10 @@ struct TerminalCapabilities {
 // NO_COLOR: no colour, and no bold or reverse standing in for one; blink stays.
 TerminalCapabilities WithoutColours(TerminalCapabilities caps);
 
+// The terminal handed back: attributes reset, the terminal's default
+// cursor shape, cursor shown (escape::kHandBack with the defaults).
+std::string HandBackSequence(const TerminalCapabilities& caps);
+
 // The sequence that puts back what a child may have changed beyond
 // termios: alternate screen off, mouse reporting off, bracketed paste off,
 // cursor keys and keypad normal, cursor shown, scroll region reset, origin

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/escape_sequences.hpp"
 #include "platform/terminal_capabilities.hpp"
 #include "platform/terminfo.hpp"
 
@@ -14,6 +15,10 @@ namespace {
 const std::string kXtermReset =
     "\x1b[?1049l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[r\x1b[?6l\x1b[?7h"
     "\x1b(B\x1b[0m";
+
+TEST(HandBack, WithTheDefaultsIsTheSignalHandlersSequence) {
+  EXPECT_EQ(HandBackSequence(TerminalCapabilities{}), escape::kHandBack);
+}
 
 TEST(ChildReset, TakesTheEntrysStringsFallsBackToXtermsAndLeavesOutWhatTheTerminalLacks) {
   TerminalCapabilities xterm;

@@ -251,5 +251,22 @@ TEST(Terminfo, EachTerminalIsSentOnlyWhatItsEntryLists) {
   }
 }
 
+TEST(Terminfo, ATerminalWithoutAnEntryGetsXtermsSequencesAndOneLineSaysSo) {
+  BbsTree bbs;
+  std::vector<std::string> env = bbs.Environment();
+  SetEntry(env, "TERM", "kx-no-such-terminal");
+  PtySession pty;
+  pty.Start(env);
+  AnswerSetup(pty);
+  PassToMenu(pty);
+  pty.Settle();
+  const std::string line = "kaldorex: TERM=kx-no-such-terminal has no terminfo entry; sending xterm's sequences\r\n";
+  EXPECT_EQ(pty.output().rfind(line, 0), 0u) << Printable(pty.output().substr(0, 120));
+  EXPECT_EQ(pty.output().find("kaldorex:", 1), std::string::npos);
+  EXPECT_NE(pty.output().find("\x1b[4 q"), std::string::npos);  // DECSCUSR, as for xterm
+  EXPECT_NE(pty.output().find("\x1b[96m"), std::string::npos);  // bright colours
+  ExitFromMenu(pty);
+}
+
 }  // namespace
 }  // namespace kx::e2e

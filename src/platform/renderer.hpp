@@ -17,6 +17,8 @@ class Renderer {
   // and its own colours show.
   explicit Renderer(bool utf8, TerminalCapabilities caps = {}) : utf8_(utf8), caps_(std::move(caps)) {}
 
+  const TerminalCapabilities& capabilities() const { return caps_; }
+
   // The terminal's size in cells; a change forgets what it shows.
   void SetTerminalSize(int cols, int rows);
 

@@ -41,18 +41,18 @@ struct TerminalCapabilities {
 
   // For the reset of a child's terminal state (ChildResetSequence).
   bool vt100_class = true;        // CSI cursor addressing and DECSTBM
-  std::string exit_alternate;     // rmcup
+  std::string exit_alternate{};     // rmcup
   bool has_alternate = true;      // smcup/rmcup listed
-  std::string keys_normal;       // rmkx
-  std::string cursor_shown;      // cnorm
+  std::string keys_normal{};       // rmkx
+  std::string cursor_shown{};      // cnorm
   bool has_cursor_hiding = true;  // civis or cnorm listed
-  std::string scroll_region_reset;  // csr over the whole screen
+  std::string scroll_region_reset{};  // csr over the whole screen
   bool has_scroll_region = true;    // csr listed
-  std::string attributes_off;       // sgr0
-  std::string autowrap_on;          // smam
+  std::string attributes_off{};       // sgr0
+  std::string autowrap_on{};          // smam
   bool has_autowrap = true;         // am
   bool has_mouse = true;            // kmous or XM listed
-  std::string bracketed_paste_off;  // BD
+  std::string bracketed_paste_off{};  // BD
 };
 
 // NO_COLOR: no colour, and no bold or reverse standing in for one; blink stays.

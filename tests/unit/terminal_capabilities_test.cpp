@@ -21,47 +21,38 @@ TEST(HandBack, WithTheDefaultsIsTheSignalHandlersSequence) {
 }
 
 TEST(ChildReset, TakesTheEntrysStringsFallsBackToXtermsAndLeavesOutWhatTheTerminalLacks) {
-  TerminalCapabilities xterm;
-  xterm.exit_alternate = "\x1b[?1049l\x1b[23;0;0t";
-  xterm.keys_normal = "\x1b[?1l\x1b>";
-  xterm.cursor_shown = "\x1b[?12l\x1b[?25h";
-  xterm.scroll_region_reset = "\x1b[r";
-  xterm.attributes_off = "\x1b(B\x1b[m";
-
-  // The Linux console's entry: no alternate screen, no mouse, no rmkx.
-  TerminalCapabilities linux_console;
-  linux_console.has_alternate = false;
-  linux_console.has_mouse = false;
-  linux_console.cursor_shown = "\x1b[?25h\x1b[?0c";
-  linux_console.scroll_region_reset = "\x1b[r";
-  linux_console.attributes_off = "\x1b[m\x0f";
-
-  // A VT100's: no cursor hiding, no alternate screen, no mouse.
-  TerminalCapabilities vt100;
-  vt100.has_alternate = false;
-  vt100.has_mouse = false;
-  vt100.has_cursor_hiding = false;
-  vt100.keys_normal = "\x1b[?1l\x1b>";
-  vt100.attributes_off = "\x1b[m\x0f";
-
-  // ANSI.SYS's: no DEC private modes at all, so only the entry's own strings.
-  TerminalCapabilities ansi;
-  ansi.vt100_class = false;
-  ansi.has_scroll_region = false;
-  ansi.attributes_off = "\x1b[0;10m";
-
   const struct {
     const char* terminal;
-    const TerminalCapabilities& caps;
+    TerminalCapabilities caps;
     std::string reset;
   } cases[] = {
-      {"no entry", TerminalCapabilities{}, kXtermReset},
-      {"xterm", xterm,
+      {"no entry", {}, kXtermReset},
+      {"xterm",
+       {.exit_alternate = "\x1b[?1049l\x1b[23;0;0t",
+        .keys_normal = "\x1b[?1l\x1b>",
+        .cursor_shown = "\x1b[?12l\x1b[?25h",
+        .scroll_region_reset = "\x1b[r",
+        .attributes_off = "\x1b(B\x1b[m"},
        "\x1b[?1049l\x1b[23;0;0t\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1l\x1b>\x1b[?12l\x1b[?25h"
        "\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b(B\x1b[m"},
-      {"linux", linux_console, "\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[?0c\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b[m\x0f"},
-      {"vt100", vt100, "\x1b[?2004l\x1b[?1l\x1b>\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b[m\x0f"},
-      {"ansi", ansi, "\x1b[0;10m"},
+      // The Linux console's entry: no alternate screen, no mouse, no rmkx.
+      {"linux",
+       {.has_alternate = false,
+        .cursor_shown = "\x1b[?25h\x1b[?0c",
+        .scroll_region_reset = "\x1b[r",
+        .attributes_off = "\x1b[m\x0f",
+        .has_mouse = false},
+       "\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[?0c\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b[m\x0f"},
+      // A VT100's: no cursor hiding, no alternate screen, no mouse.
+      {"vt100",
+       {.has_alternate = false,
+        .keys_normal = "\x1b[?1l\x1b>",
+        .has_cursor_hiding = false,
+        .attributes_off = "\x1b[m\x0f",
+        .has_mouse = false},
+       "\x1b[?2004l\x1b[?1l\x1b>\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b[m\x0f"},
+      // ANSI.SYS's: no DEC private modes at all, so only the entry's own strings.
+      {"ansi", {.vt100_class = false, .has_scroll_region = false, .attributes_off = "\x1b[0;10m"}, "\x1b[0;10m"},
   };
   for (const auto& c : cases) EXPECT_EQ(ChildResetSequence(c.caps), c.reset) << c.terminal;
 }

@@ -55,25 +55,23 @@ std::string SgrParameter(const std::string& s) {
 // No-colour-video bits of `ncv`: the attributes that do not mix with colours.
 constexpr int kNcvReverse = 4, kNcvBlink = 8, kNcvBold = 32;
 
+// Colours count only where setaf and setab are plain SGR for each of them:
+// all 8, else none; the bright 8 on top of them, else bold stands in.
 void ReadColours(TerminalCapabilities& caps) {
   const int colours = tigetnum("colors");
+  auto read = [](std::string& parameter, const char* name, std::size_t colour) {
+    parameter = SgrParameter(Expanded(name, static_cast<int>(colour)));
+    return !parameter.empty();
+  };
   bool eight = colours >= 8;
-  for (int i = 0; i < 8 && eight; ++i) {
-    caps.foreground[static_cast<std::size_t>(i)] = SgrParameter(Expanded("setaf", i));
-    caps.background[static_cast<std::size_t>(i)] = SgrParameter(Expanded("setab", i));
-    eight = !caps.foreground[static_cast<std::size_t>(i)].empty() && !caps.background[static_cast<std::size_t>(i)].empty();
+  for (std::size_t i = 0; i < 8; ++i) {
+    eight = eight && read(caps.foreground[i], "setaf", i) && read(caps.background[i], "setab", i);
   }
   bool sixteen = eight && colours >= 16;
-  for (int i = 8; i < 16; ++i) {
-    caps.foreground[static_cast<std::size_t>(i)] = sixteen ? SgrParameter(Expanded("setaf", i)) : std::string();
-    sixteen = sixteen && !caps.foreground[static_cast<std::size_t>(i)].empty();
-  }
-  if (!sixteen) {
-    for (int i = 8; i < 16; ++i) caps.foreground[static_cast<std::size_t>(i)].clear();
-  }
-  if (!eight) {
-    for (std::string& p : caps.foreground) p.clear();
-    for (std::string& p : caps.background) p.clear();
+  for (std::size_t i = 8; i < 16; ++i) sixteen = sixteen && read(caps.foreground[i], "setaf", i);
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (!(i < 8 ? eight : sixteen)) caps.foreground[i].clear();
+    if (i < 8 && !eight) caps.background[i].clear();
   }
   const int ncv = tigetnum("ncv");
   if (eight && ncv > 0) {
@@ -101,7 +99,9 @@ void ReadCursor(TerminalCapabilities& caps) {
     caps.shape_default = Expanded("Ss", 0);
   } else if (!cvvis.empty() && !cnorm.empty()) {
     caps.shape_normal = cnorm;
-    caps.shape_insert = cvvis;
+    // screen's cvvis changes the shape only: the cursor is shown first.
+    const bool shows = cvvis.find(escape::kCursorShow) != std::string::npos;
+    caps.shape_insert = shows ? cvvis : caps.cursor_show + cvvis;
     caps.shape_default = cnorm;
     caps.shape_shows_cursor = true;
   } else {

@@ -89,6 +89,12 @@ TEST(Terminfo, ReadsWhatEachEntryLists) {
   EXPECT_EQ(linux_console->shape_normal, "\x1b[?25h\x1b[?0c");
   EXPECT_TRUE(linux_console->shape_shows_cursor);
 
+  const auto screen = ReadTerminfo("screen", fd);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->foreground[6], "36");
+  EXPECT_EQ(screen->shape_normal, "\x1b[34h\x1b[?25h");
+  EXPECT_EQ(screen->shape_insert, "\x1b[?25h\x1b[34l");  // its cvvis alone would leave a hidden cursor hidden
+
   const auto vt100 = ReadTerminfo("vt100", fd);
   ASSERT_TRUE(vt100);
   EXPECT_EQ(vt100->foreground[0], "");

@@ -9,7 +9,7 @@ project=$(cd "$(dirname "$0")" && pwd)
 "$project/scripts/need-packages" build
 make -C "$project" --no-print-directory build
 
-if env | grep -q '^KALDOREX_DRIVE_'; then
+if awk 'BEGIN { for (name in ENVIRON) if (name ~ /^KALDOREX_DRIVE_/) exit 0; exit 1 }'; then
   exec "$project/build/kaldorex" "$@"
 fi
 demo="$project/build/demo"

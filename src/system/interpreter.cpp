@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/escape_sequences.hpp"
 #include "system/dos_path.hpp"
 #include "system/dosbox_bridge.hpp"
 #include "system/shell.hpp"
@@ -268,7 +269,7 @@ void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& sessi
 
 void Interpreter::ClearScreen(ChildSession& session) {
   session.HandOver();
-  launcher_.WriteAsChild("\x1b[0m\x1b[H\x1b[2J");
+  launcher_.WriteAsChild(platform::escape::kClearScreen);
 }
 
 void Interpreter::RunProgram(const Words& words, ChildSession& session) {

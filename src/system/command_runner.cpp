@@ -1,21 +1,12 @@
 #include "system/command_runner.hpp"
 
+#include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "system/messages.hpp"
 
 namespace kx::system {
 
 using platform::LaunchResult;
-
-std::optional<std::string> No87Text(const std::vector<std::string>& environment) {
-  for (const std::string& entry : environment) {
-    if (entry.compare(0, 5, "NO87=") != 0) continue;
-    const std::size_t start = entry.find_first_not_of(' ', 5);
-    if (start == std::string::npos) return std::nullopt;
-    return entry.substr(start);
-  }
-  return std::nullopt;
-}
 
 // The screen and terminal are handed over only when something will use
 // them; whatever was handed over is taken back at the end of the run.
@@ -74,9 +65,9 @@ void CommandRunner::Run(std::string_view command, Where where) {
   Session session(console_, keyboard_, host_);
   LaunchResult result;
   // Only an entry spelled exactly COMSPEC= names another interpreter.
-  if (const std::string* comspec = platform::FindEntry(environment, "COMSPEC")) {
+  if (const auto comspec = platform::FindValue(environment, "COMSPEC")) {
     platform::LaunchRequest request;
-    request.program = comspec->substr(8);
+    request.program = std::string(*comspec);
     if (!command.empty()) request.args = {"/C", std::string(command)};
     request.directory = interpreter_.CurrentHostDirectory().string();
     request.environment = environment;
@@ -85,7 +76,7 @@ void CommandRunner::Run(std::string_view command, Where where) {
   } else {
     interpreter_.Execute(command, session);
   }
-  if (const auto no87 = No87Text(environment)) {
+  if (const auto no87 = platform::No87Text(environment)) {
     session.HandOver();
     host_.launcher->WriteAsChild(*no87 + "\r\n");
   }

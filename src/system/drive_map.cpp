@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/environment_entries.hpp"
+
 namespace kx::system {
 
 namespace fs = std::filesystem;
@@ -21,17 +23,15 @@ fs::path Canonical(const fs::path& p) {
 DriveMap DriveMap::FromEnvironment(const std::vector<std::string>& entries) {
   DriveMap map;
   bool any = false;
-  for (const std::string& entry : entries) {
-    if (entry.size() < kPrefix.size() + 3 || entry.compare(0, kPrefix.size(), kPrefix) != 0) continue;
-    const char letter = entry[kPrefix.size()];
-    if (entry[kPrefix.size() + 1] != '=') continue;
+  for (const platform::PrefixedEntry& entry : platform::EntriesWithPrefix(entries, kPrefix)) {
+    if (entry.name_rest.size() != 1) continue;
+    const char letter = entry.name_rest[0];
     const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
     if (upper < 'A' || upper > 'Z') continue;
     auto& root = map.roots_[static_cast<std::size_t>(upper - 'A')];
     if (root) continue;  // the first entry wins
-    const std::string value = entry.substr(kPrefix.size() + 2);
-    if (value.empty()) continue;
-    root = Canonical(value);
+    if (entry.value.empty()) continue;
+    root = Canonical(fs::path(entry.value));
     any = true;
   }
   if (!any) map.roots_['C' - 'A'] = fs::path("/");

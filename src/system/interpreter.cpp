@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/environment_entries.hpp"
 #include "system/dos_path.hpp"
 #include "system/dosbox_bridge.hpp"
 #include "system/shell.hpp"

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "system/error_report.hpp"
 #include "system/file_text.hpp"
@@ -27,7 +28,7 @@ std::string MessageText(std::uint16_t code) { return std::string(FailureMessage(
 
 void Start(Services& s) {
   platform::Host& host = s.host;
-  if (const auto no87 = No87Text(host.environment->Entries())) {
+  if (const auto no87 = platform::No87Text(host.environment->Entries())) {
     host.standard_output->Write(*no87 + "\r\n");
   }
   // The operator's terminal settings are saved as raw mode is entered; the
@@ -64,11 +65,11 @@ void ShowReturnPrompt(Services& s) {
 // A process cannot change its parent shell's directory; a shell function
 // can, when the program leaves its last directory in KALDOREX_CWD_FILE.
 void WriteFinalDirectory(Services& s) {
-  const std::string* entry = platform::FindEntry(s.host.environment->Entries(), "KALDOREX_CWD_FILE");
-  if (!entry || entry->size() <= 18) return;
+  const auto path = platform::FindValue(s.host.environment->Entries(), "KALDOREX_CWD_FILE");
+  if (!path || path->empty()) return;
   // Without blocking: a FIFO with no reader must not hold the end up, and
   // only a regular file is written.
-  const int fd = ::open(entry->c_str() + 18, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = ::open(std::string(*path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {

@@ -97,7 +97,7 @@ TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) 
   Bbs bbs;
   std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/bash");
+  SetValue(env, "SHELL", "/bin/bash");
   PtySession pty;
   pty.SetChildSetup(RunAsJob);
   pty.Start(env);
@@ -300,7 +300,7 @@ std::vector<pid_t> ProcessesRunning(const std::string& text) {
 TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   Bbs bbs;
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/dash");
+  SetValue(env, "SHELL", "/bin/dash");
   env.push_back("PS1=shell$ ");
   PtySession pty;
   pty.Start(env);
@@ -346,7 +346,7 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
     fs::create_directories(fs::path(bbs.home + "/" + shell.rc_file).parent_path());
     std::ofstream(bbs.home + "/" + shell.rc_file) << shell.rc_text;
     auto env = bbs.Environment();
-    SetEntry(env, "SHELL", shell.path);
+    SetValue(env, "SHELL", shell.path);
     env.push_back("ENV=" + bbs.home + "/.shrc");
     const std::string where1 = bbs.tmp.path() + "/where1";
     const std::string where2 = bbs.tmp.path() + "/where2";

@@ -8,6 +8,7 @@
 #include "app/command_line.hpp"
 #include "app/screens.hpp"
 #include "platform/posix_host.hpp"
+#include "system/phrases.hpp"
 #include "system/startup.hpp"
 
 namespace {
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
 
   kx::platform::PosixHost posix;
   if (posix.ScreenCannotBeDrawn()) {
-    Print(stderr, "kaldorex: this terminal (TERM=dumb) cannot show the menu's screen\n");
+    Print(stderr, kx::system::PhraseText(kx::system::Phrase::TerminalCannotShowScreen));
+    Print(stderr, "\n");
     return kCannotDrawStatus;
   }
   std::function<void(kx::system::Services&)> routine = [&](kx::system::Services& s) {

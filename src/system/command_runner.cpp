@@ -59,7 +59,7 @@ CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& k
 
 void CommandRunner::Run(std::string_view command, Where where) {
   platform::ServiceCall call(where);
-  if (command.size() > kMaxCommandLength) throw platform::Failure(failure::kIllegalFunctionCall);
+  if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
   Session session(console_, keyboard_, host_);
@@ -84,8 +84,8 @@ void CommandRunner::Run(std::string_view command, Where where) {
 
   switch (result.outcome) {
     case LaunchResult::Outcome::Ran: return;
-    case LaunchResult::Outcome::NoMemory: throw platform::Failure(failure::kOutOfMemory);
-    default: throw platform::Failure(failure::kIllegalFunctionCall);
+    case LaunchResult::Outcome::NoMemory: throw platform::Failure(FailureCode::OutOfMemory);
+    default: throw platform::Failure(FailureCode::IllegalFunctionCall);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "system/dosbox_bridge.hpp"
 
 #include "system/dos_path.hpp"
+#include "system/phrases.hpp"
 
 namespace kx::system {
 
@@ -14,7 +15,7 @@ std::string Refused(std::string_view path) {
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
-  return shown + ": DOSBox would not take this path as it stands";
+  return shown + std::string(PhraseText(Phrase::PathNotTakenByDosbox));
 }
 
 // DOSBox keeps its own commands (MOUNT among them) on Z:, so a mapped Z: is
@@ -57,7 +58,7 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
     if (!dir.empty()) program += '\\';
     program += name;
   } else {
-    if (free_letter == 0) return name + ": no drive letter is free for its directory in DOSBox";
+    if (free_letter == 0) return name + std::string(PhraseText(Phrase::NoDriveLetterFree));
     if (!mount(free_letter, request.program.parent_path())) return Refused(request.program.parent_path().string());
     program = std::string{free_letter, ':', '\\'} + name;
   }
@@ -68,7 +69,7 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
   const std::string current = DosDirectoryText(request.current_drive, request.current_names);
   if (!DosboxTakesLiterally(current)) return Refused(current);
   if (!DosboxTakesLiterally(program)) return Refused(program);
-  if (!DosboxTakesLiterally(request.arguments)) return name + ": DOSBox would not take these arguments as they stand";
+  if (!DosboxTakesLiterally(request.arguments)) return name + std::string(PhraseText(Phrase::ArgumentsNotTakenByDosbox));
   args.insert(args.end(), {"-c", std::string{Upper(request.current_drive), ':'}, "-c", "CD " + current.substr(2)});
   // CALL runs a batch file and comes back, so the EXIT after it is reached.
   std::string command = (UpperCase(request.program.extension().string()) == ".BAT" ? "CALL " : "") + program;

@@ -11,6 +11,7 @@
 #include "system/error_report.hpp"
 #include "system/file_text.hpp"
 #include "system/messages.hpp"
+#include "system/phrases.hpp"
 
 namespace kx::system {
 
@@ -23,8 +24,6 @@ platform::ByteSource& KeySource(platform::Host& host) {
   if (!host.stdin_is_terminal || !host.tty_input) return *host.stdin_input;
   return *host.tty_input;
 }
-
-std::string MessageText(std::uint16_t code) { return std::string(FailureMessage(code)); }
 
 void Start(Services& s) {
   platform::Host& host = s.host;
@@ -46,7 +45,7 @@ void Start(Services& s) {
 }
 
 struct Ending {
-  std::uint16_t failure = 0;
+  FailureCode failure = FailureCode::None;
   bool return_prompt = false;
   bool terminal_gone = false;
   int signal_number = 0;
@@ -79,9 +78,9 @@ void WriteFinalDirectory(Services& s) {
 }
 
 // The exit status of an ending: a failure is not reported as success.
-int ExitStatus(std::uint16_t failure) {
-  if (failure == 0) return 0;
-  if (failure == failure::kBreak) return 130;  // as a shell reports an end by Ctrl+C
+int ExitStatus(FailureCode failure) {
+  if (failure == FailureCode::None) return 0;
+  if (failure == FailureCode::Break) return 130;  // as a shell reports an end by Ctrl+C
   if (ClassOf(failure) == FailureClass::LowLevelFault) return 255;
   return 1;
 }
@@ -89,7 +88,7 @@ int ExitStatus(std::uint16_t failure) {
 ExitPlan OrderlyEnd(Services& s, Ending ending) {
   if (!ending.terminal_gone) {
     try {
-      if (ending.return_prompt && ending.failure != 0 && !s.stdin_redirected && !s.stdout_redirected) {
+      if (ending.return_prompt && ending.failure != FailureCode::None && !s.stdin_redirected && !s.stdout_redirected) {
         ShowReturnPrompt(s);
       }
     } catch (const platform::SignalEnd& e) {
@@ -116,7 +115,7 @@ Services::Services(platform::Host& h)
     : host(h),
       console(h.terminal, h.standard_output, !h.stdout_is_terminal, *h.clock),
       keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
-      prompts(console, keyboard, MessageText),
+      prompts(console, keyboard, PromptTexts()),
       interpreter(DriveMap::FromEnvironment(h.environment->Entries()), h.environment->WorkingDirectory(), *h.launcher,
                   h.environment->Entries(), h.utf8_locale),
       runner(console, keyboard, h, interpreter) {}
@@ -140,8 +139,8 @@ ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& 
       s.console.WriteDirect(ErrorReportText(failure));
     } catch (const platform::BreakRequested&) {
       s.keyboard.DiscardTypeAhead();
-      s.console.WriteDirect(*LookupMessage(message::kBreak));
-      ending.failure = failure::kBreak;
+      s.console.WriteDirect(FailureMessage(FailureCode::Break));
+      ending.failure = FailureCode::Break;
       ending.return_prompt = true;
     } catch (const platform::NormalEnd&) {
     }

@@ -20,7 +20,7 @@ struct Runner : ::testing::Test {
     try {
       s().runner.Run(command);
     } catch (const platform::Failure& f) {
-      return f.code();
+      return platform::NumberOf(f.code());
     }
     return 0;
   }

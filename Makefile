@@ -24,7 +24,7 @@ test: unit fuzz
 
 unit:
 	@scripts/need-packages test
-	cmake -S . -B build-test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_SANITIZE=ON -DKALDOREX_WERROR=$(WERROR)
+	cmake -S . -B build-test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_SANITIZE=ON -DKALDOREX_TEST_HOOKS=ON -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 

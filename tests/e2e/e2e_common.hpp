@@ -8,7 +8,7 @@
 
 #include "e2e/pty_harness.hpp"
 #include "platform/environment_entries.hpp"
-#include "support/fake_host.hpp"
+#include "support/keys.hpp"
 
 namespace kx::e2e {
 

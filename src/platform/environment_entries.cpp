@@ -42,7 +42,7 @@ std::vector<PrefixedEntry> EntriesWithPrefix(const std::vector<std::string>& ent
     if (!entry.starts_with(prefix)) continue;
     const std::size_t separator = entry.find(kSeparator, prefix.size());
     if (separator == std::string_view::npos) continue;
-    found.push_back({entry.substr(prefix.size(), separator - prefix.size()), entry.substr(separator + 1)});
+    found.push_back({entry, entry.substr(prefix.size(), separator - prefix.size()), entry.substr(separator + 1)});
   }
   return found;
 }

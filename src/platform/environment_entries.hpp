@@ -20,8 +20,10 @@ std::string EntryValue(const std::vector<std::string>& entries, std::string_view
 // Puts NAME=value in place of the first entry NAME=..., or adds it at the end.
 void SetValue(std::vector<std::string>& entries, std::string_view name, std::string_view value);
 
-// An entry whose name begins with a prefix: the rest of its name, and its value.
+// An entry whose name begins with a prefix: the whole entry, the rest of its
+// name, and its value.
 struct PrefixedEntry {
+  std::string_view whole;
   std::string_view name_rest;
   std::string_view value;
 };

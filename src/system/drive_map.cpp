@@ -21,18 +21,30 @@ fs::path Canonical(const fs::path& p) {
 }  // namespace
 
 DriveMap DriveMap::FromEnvironment(const std::vector<std::string>& entries) {
+  std::vector<std::string> refused;
+  return FromEnvironment(entries, nullptr, refused);
+}
+
+DriveMap DriveMap::FromEnvironment(const std::vector<std::string>& entries, const DirectoryTest& is_directory,
+                                   std::vector<std::string>& refused) {
   DriveMap map;
   bool any = false;
+  std::array<bool, 26> decided{};  // the first entry of a letter wins, refused or not
   for (const platform::PrefixedEntry& entry : platform::EntriesWithPrefix(entries, kPrefix)) {
     if (entry.name_rest.size() != 1) continue;
     const char letter = entry.name_rest[0];
     const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
     if (upper < 'A' || upper > 'Z') continue;
     auto& root = map.roots_[static_cast<std::size_t>(upper - 'A')];
-    if (root) continue;  // the first entry wins
-    if (entry.value.empty()) continue;
-    root = Canonical(fs::path(entry.value));
+    const std::string value(entry.value);
+    if (value.empty() || decided[static_cast<std::size_t>(upper - 'A')]) continue;
+    decided[static_cast<std::size_t>(upper - 'A')] = true;
     any = true;
+    if (is_directory && !is_directory(value)) {
+      refused.emplace_back(entry.whole);
+      continue;
+    }
+    root = Canonical(value);
   }
   if (!any) map.roots_['C' - 'A'] = fs::path("/");
   return map;

@@ -13,7 +13,7 @@ struct Message {
 // A failure's own entry, keyed by its code.
 constexpr Message Row(FailureCode code, std::string_view text) { return {MessageNumber(code), text}; }
 
-constexpr std::array<Message, 32> kMessages = {{
+constexpr std::array<Message, 37> kMessages = {{
     // Run-time errors.
     Row(FailureCode::IllegalFunctionCall, "Illegal function call"),
     Row(FailureCode::Overflow, "Overflow"),
@@ -38,6 +38,11 @@ constexpr std::array<Message, 32> kMessages = {{
     {message::kModule, "module "},
     {message::kAtAddress, " at address "},
     Row(FailureCode::Break, "*Break*"),
+    {message::kEndedWithStatus, " ended with status "},
+    {message::kEndedBySignal, " ended by signal "},
+    {message::kReturnToMenu, "Press any key to return to the menu"},
+    {message::kNotADirectory, " is not a directory; "},
+    {message::kNotADrive, ": is not a drive"},
     // Internal failures.
     Row(FailureCode::StringSpaceCorrupt, "String space corrupt"),
     Row(FailureCode::OutOfStackSpace, "Out of stack space"),

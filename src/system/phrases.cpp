@@ -14,13 +14,15 @@ struct PhraseRow {
   std::string_view text;
 };
 
-constexpr std::array<PhraseRow, 11> kPhrases = {{
+constexpr std::array<PhraseRow, 13> kPhrases = {{
     {Phrase::BadCommand, "Bad command or file name"},
     {Phrase::InvalidDrive, "Invalid drive specification"},
     {Phrase::InvalidDirectory, "Invalid directory"},
     {Phrase::InsufficientMemory, "Insufficient memory"},
     {Phrase::NoEmulator, ": DOS program; install dosbox or set KALDOREX_DOSBOX"},
     {Phrase::NoDisplayForEmulator, ": DOS program; DOSBox needs a graphical display (or X forwarding)"},
+    {Phrase::NoSuchShell, ": no such program; "},
+    {Phrase::FallbackShellStarts, " starts instead"},
     {Phrase::PathNotTakenByDosbox, ": DOSBox would not take this path as it stands"},
     {Phrase::ArgumentsNotTakenByDosbox, ": DOSBox would not take these arguments as they stand"},
     {Phrase::NoDriveLetterFree, ": no drive letter is free for its directory in DOSBox"},

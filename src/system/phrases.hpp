@@ -19,6 +19,9 @@ enum class Phrase {
   // After a DOS program's name: why it cannot run here.
   NoEmulator,
   NoDisplayForEmulator,
+  // After SHELL=<value>, and around the shell that starts in its place.
+  NoSuchShell,
+  FallbackShellStarts,
   // The DOSBox bridge's refusals, after the path, program or name they concern.
   PathNotTakenByDosbox,
   ArgumentsNotTakenByDosbox,

@@ -37,7 +37,10 @@ TEST(EnvironmentEntries, EntriesWithPrefixGiveTheRestOfTheNameAndTheValue) {
                                             "KALDOREX_DRIVE_E", "OTHER_DRIVE_F=/f", "KALDOREX_DRIVE_g=/g=h"};
   const auto found = EntriesWithPrefix(entries, "KALDOREX_DRIVE_");
   std::vector<std::pair<std::string_view, std::string_view>> pairs;
-  for (const PrefixedEntry& e : found) pairs.emplace_back(e.name_rest, e.value);
+  for (const PrefixedEntry& e : found) {
+    pairs.emplace_back(e.name_rest, e.value);
+    EXPECT_EQ(e.whole, "KALDOREX_DRIVE_" + std::string(e.name_rest) + "=" + std::string(e.value));
+  }
   const std::vector<std::pair<std::string_view, std::string_view>> expected = {
       {"C", "/srv"}, {"", "x"}, {"DE", "/d"}, {"g", "/g=h"}};
   EXPECT_EQ(pairs, expected);

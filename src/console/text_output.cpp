@@ -239,6 +239,13 @@ void TextConsole::HandOver() {
   renderer_.Forget();
 }
 
+void TextConsole::SendReset() {
+  if (!terminal_) return;
+  std::string out;
+  renderer_.ResetModes(out);
+  terminal_->Write(out);
+}
+
 void TextConsole::ForgetTerminal() {
   screen_.MarkAllForeign();
   renderer_.Forget();
@@ -310,9 +317,13 @@ void TextConsole::Repaint() {
 void TextConsole::Release() {
   FlushStdout();
   ShowCursor(CursorShape::Normal);
-  Flush();
+  const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
+  // Whatever a child left set is reset first; the cursor then goes back to
+  // where the program leaves it, and the terminal to its own colours and shape.
   std::string out;
+  renderer_.ResetModes(out);
+  renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
   renderer_.Release(out);
   terminal_->Write(out);
 }

@@ -59,6 +59,8 @@ class TextConsole {
   void HandOver();
   // Marks what the terminal shows as written by someone else.
   void ForgetTerminal();
+  // Sends the reset of every mode a child may have left set.
+  void SendReset();
   // The line editor's bell: one at most for each read of input, so that a
   // long paste into a full line rings once, not once a character.
   void Beep() {

@@ -9,6 +9,14 @@
 //   CSI ? 25 l/h  DECTCEM, hide/show the cursor
 //   CSI n SP q    DECSCUSR: 0 terminal default, 2 steady block, 4 steady underline
 //   BEL           the beep
+// and, to take the terminal back from a child (kModeResetSequence):
+//   CSI ? 1049 l  the normal screen buffer (and the cursor saved with it)
+//   CSI ? 1000/1002/1003/1006 l  no mouse reporting, in any of its forms
+//   CSI ? 2004 l  no bracketed paste
+//   CSI ? 1 l, ESC >  DECCKM off and the keypad normal: plain cursor and keypad keys
+//   CSI ? 6 l     DECOM off: rows count from the top of the screen
+//   CSI ? 7 h     DECAWM on: text wraps at the right edge
+//   ESC ( B       G0 is ASCII, not line drawing
 // REP is never sent: terminals disagree on what it repeats after a
 // multi-byte character.
 #include "platform/renderer.hpp"
@@ -282,8 +290,16 @@ void Renderer::SendCursor(const CursorState& cursor, int grid_cols, std::string&
   cursor_visible_ = true;
 }
 
+void Renderer::ResetModes(std::string& out) {
+  out += kModeResetSequence;
+  pen_.reset();
+  at_row_.reset();
+  at_col_.reset();
+  cursor_visible_ = true;
+}
+
 void Renderer::Release(std::string& out) {
-  out += "\x1b[0m\x1b[0 q\x1b[?25h";
+  out += kReleaseSequence;
   pen_.reset();
   cursor_visible_ = true;
   cursor_shape_.reset();

@@ -3,11 +3,30 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cell_grid.hpp"
 
 namespace kx::platform {
+
+// Every mode a child may leave set that termios does not hold, back to the
+// state the program paints in (xterm's sequences; see the glossary in
+// renderer.cpp). Leaving the alternate screen comes first: it restores a
+// saved cursor state, which the rest then overrides. The scroll region and
+// origin resets move the cursor to the top-left corner.
+inline constexpr std::string_view kModeResetSequence =
+    "\x1b[?1049l"                                          // the normal screen
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"          // no mouse reports
+    "\x1b[?2004l"                                          // no bracketed paste
+    "\x1b[?1l\x1b>"                                        // normal cursor keys and keypad
+    "\x1b[?6l\x1b[r"                                       // no origin mode, the whole screen scrolls
+    "\x1b[?7h"                                             // autowrap
+    "\x1b(B"                                               // G0 is ASCII
+    "\x1b[0m\x1b[?25h";                                    // plain colours, cursor shown
+// Hands the terminal back: colours reset, the cursor shown with the
+// terminal's default shape.
+inline constexpr std::string_view kReleaseSequence = "\x1b[0m\x1b[0 q\x1b[?25h";
 
 class Renderer {
  public:
@@ -31,6 +50,9 @@ class Renderer {
   // Appends the bytes that hand the terminal back: colours reset, cursor
   // shown with the terminal's default shape.
   void Release(std::string& out);
+  // Appends kModeResetSequence; where the cursor stands and the colours
+  // are then not known, the cursor is shown.
+  void ResetModes(std::string& out);
 
  private:
   struct Shadow {

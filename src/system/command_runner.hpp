@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/failure.hpp"
-#include "console/keyboard.hpp"
 #include "console/text_output.hpp"
 #include "platform/host.hpp"
 #include "system/interpreter.hpp"
@@ -18,8 +17,7 @@ class CommandRunner {
  public:
   using Where = platform::SourcePlace;
 
-  CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                Interpreter& interpreter);
+  CommandRunner(console::TextConsole& console, platform::Host& host, Interpreter& interpreter);
 
   void Run(std::string_view command, Where where = Where::Current());
 
@@ -27,7 +25,6 @@ class CommandRunner {
   class Session;
 
   console::TextConsole& console_;
-  console::Keyboard& keyboard_;
   platform::Host& host_;
   Interpreter& interpreter_;
 };

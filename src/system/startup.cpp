@@ -34,7 +34,7 @@ void Start(Services& s) {
   // console is then taken over as found, nothing written.
   platform::TerminalSize size;
   if (host.terminal) {
-    host.terminal->EnterRawMode();
+    host.terminal->Start();
     size = host.terminal->Size();
   }
   // Where the cursor stands is asked only if an operation needs it before
@@ -104,7 +104,7 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
     } catch (const platform::TerminalGone&) {
     }
   }
-  if (s.host.terminal) s.host.terminal->RestoreOperatorMode();
+  if (s.host.terminal) s.host.terminal->End(ending.signal_number);
   WriteFinalDirectory(s);
   return ExitPlan{ExitStatus(ending.failure), ending.signal_number};
 }
@@ -118,7 +118,14 @@ Services::Services(platform::Host& h)
       prompts(console, keyboard, MessageText),
       interpreter(DriveMap::FromEnvironment(h.environment->Entries()), h.environment->WorkingDirectory(), *h.launcher,
                   h.environment->Entries(), h.utf8_locale),
-      runner(console, keyboard, h, interpreter) {}
+      runner(console, h, interpreter),
+      console_session(console, keyboard, h.terminal, h.stdin_input) {
+  if (h.terminal) h.terminal->SetConsoleSteps(&console_session);
+}
+
+Services::~Services() {
+  if (host.terminal) host.terminal->SetConsoleSteps(nullptr);
+}
 
 void Services::NormalEnd(platform::SourcePlace where) {
   platform::ServiceCall call(where);

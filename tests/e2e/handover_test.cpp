@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
+#include "e2e/job_control.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -30,43 +31,6 @@ std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-// In the pseudo-terminal's child: runs the program one level down as a
-// job-control shell runs a job, in its own process group in the terminal's
-// foreground. When the job stops it says so (with whether the terminal is
-// in a line mode with echo), waits a moment, and continues it as `fg` does.
-// An operator types fg once for each stop, so a job must stop once a Ctrl+Z.
-void RunAsJob() {
-  const pid_t job = ::fork();
-  if (job == 0) {
-    ::setpgid(0, 0);
-    ::signal(SIGTTOU, SIG_IGN);
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    ::signal(SIGTTOU, SIG_DFL);
-    return;  // on to the program
-  }
-  ::setpgid(job, job);
-  for (const int s : {SIGTTOU, SIGTSTP, SIGINT, SIGQUIT}) ::signal(s, SIG_IGN);
-  ::tcsetpgrp(STDIN_FILENO, job);
-  auto say = [](const char* text) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
-    (void)ignored;
-  };
-  for (;;) {
-    int status = 0;
-    if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
-    if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    termios now{};
-    ::tcgetattr(STDIN_FILENO, &now);
-    say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
-                                                        : "\r\n[job stopped, raw]\r\n");
-    ::usleep(600 * 1000);
-    ::tcsetpgrp(STDIN_FILENO, job);
-    ::kill(-job, SIGCONT);
-    say("[job continued]\r\n");
-  }
 }
 
 TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
@@ -277,24 +241,6 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
   }
   EXPECT_LE(Count(pty.output(), "\x1b[6n"), 1u);
   ExitFromMenu(pty);
-}
-
-// Processes whose command line is exactly `text`.
-std::vector<pid_t> ProcessesRunning(const std::string& text) {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-    for (char& ch : cmdline) {
-      if (ch == '\0') ch = ' ';
-    }
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
-    const std::size_t close = stat.rfind(')');
-    const bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-    if (!zombie && cmdline == text + " ") found.push_back(static_cast<pid_t>(std::stoi(name)));
-  }
-  return found;
 }
 
 TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {

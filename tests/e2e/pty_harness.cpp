@@ -59,6 +59,7 @@ PtySession::PtySession(int cols, int rows) : cols_(cols), rows_(rows) {
     return OnTermProp(prop, val, user);
   };
   vterm_screen_set_callbacks(screen_, &g_callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 

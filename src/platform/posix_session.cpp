@@ -218,32 +218,6 @@ void PosixSession::Do(TerminalStep step) {
         ::kill(child_, SIGCONT);
       }
       return;
-    case S::SendReset:
-      if (console_) console_->SendReset();
-      return;
-    case S::PaintLastFrame:
-      if (console_) console_->PaintLastFrame();
-      return;
-    case S::GiveBackReadAhead:
-      if (console_) console_->GiveBackReadAhead();
-      return;
-    case S::TypeAheadIntoChild:
-      if (console_) console_->TypeAheadIntoChild();
-      return;
-    case S::TakeBackTypeAhead:
-      if (console_) console_->TakeBackTypeAhead();
-      return;
-    case S::AskCursorPosition:
-      // No question is asked with an end pending: its answer would be left
-      // for the operator's shell to read.
-      if (console_ && !PendingEndSignal()) console_->AskCursorPosition();
-      return;
-    case S::ForgetScreen:
-      if (console_) console_->ForgetScreen();
-      return;
-    case S::Repaint:
-      if (console_) console_->Repaint();
-      return;
     case S::DiscardInput: ::tcflush(fd_, TCIFLUSH); return;
     case S::Stop: {
       // SIGTSTP at its default: in an orphaned group the kernel discards it,
@@ -259,6 +233,14 @@ void PosixSession::Do(TerminalStep step) {
       return;
     }
     case S::DieBySignal: return;  // the caller raises the end signal once everything is put back
+    case S::AskCursorPosition:
+      // No question is asked with an end pending: its answer would be left
+      // for the operator's shell to read.
+      if (console_ && !PendingEndSignal()) console_->AskCursorPosition();
+      return;
+    default:
+      if (console_) DoConsoleStep(*console_, step);
+      return;
   }
 }
 

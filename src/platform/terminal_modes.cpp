@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "platform/host.hpp"
+
 namespace kx::platform {
 
 namespace {
@@ -36,6 +38,7 @@ constexpr S kEnd[] = {S::ApplyOperators};
 // operator's shell.
 constexpr S kEndBySignal[] = {S::DiscardInput, S::ApplyOperators};
 constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput, S::SendReset, S::ApplyOperators};
+constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators};
 constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
 constexpr S kDie[] = {S::DieBySignal};
 
@@ -72,7 +75,7 @@ constexpr Row kTable[] = {
     {M::Child, E::ChildExited, M::Raw, kChildExited},
     {M::Child, E::ChildKilled, M::Raw, kChildKilled},
     {M::Child, E::ContinuedToEnd, M::Operator, {}},
-    {M::Child, E::End, M::Operator, kEndBySignalFromChild},
+    {M::Child, E::End, M::Operator, kEndFromChild},
     {M::Child, E::EndBySignal, M::Operator, kEndBySignalFromChild},
     {M::Child, E::Crash, M::Operator, kDie},  // the child still draws; its settings are the operator's
 
@@ -102,7 +105,31 @@ constexpr std::array<std::string_view, 20> kStepNames = {
     "PaintLastFrame",    "GiveBackReadAhead", "TypeAheadIntoChild",    "TakeBackTypeAhead",  "AskCursorPosition",
     "ForgetScreen",      "Repaint",           "DiscardInput",   "Stop",                  "DieBySignal"};
 
+struct ConsoleStepRow {
+  S step;
+  void (ConsoleSteps::*carry_out)();
+};
+constexpr ConsoleStepRow kConsoleSteps[] = {
+    {S::PaintLastFrame, &ConsoleSteps::PaintLastFrame},
+    {S::GiveBackReadAhead, &ConsoleSteps::GiveBackReadAhead},
+    {S::TypeAheadIntoChild, &ConsoleSteps::TypeAheadIntoChild},
+    {S::TakeBackTypeAhead, &ConsoleSteps::TakeBackTypeAhead},
+    {S::AskCursorPosition, &ConsoleSteps::AskCursorPosition},
+    {S::SendReset, &ConsoleSteps::SendReset},
+    {S::ForgetScreen, &ConsoleSteps::ForgetScreen},
+    {S::Repaint, &ConsoleSteps::Repaint},
+};
+
 }  // namespace
+
+bool DoConsoleStep(ConsoleSteps& console, TerminalStep step) {
+  for (const ConsoleStepRow& row : kConsoleSteps) {
+    if (row.step != step) continue;
+    (console.*row.carry_out)();
+    return true;
+  }
+  return false;
+}
 
 TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event) {
   for (const Row& row : kTable) {

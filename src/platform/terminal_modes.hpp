@@ -66,6 +66,10 @@ struct TerminalTransition {
 
 TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event);
 
+class ConsoleSteps;
+// Carries out a step that is the console's own; false for any other step.
+bool DoConsoleStep(ConsoleSteps& console, TerminalStep step);
+
 std::string_view ModeName(TerminalMode mode);
 std::string_view EventName(TerminalEvent event);
 std::string_view StepName(TerminalStep step);

@@ -254,11 +254,7 @@ TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   pty.Type("10\r");
   ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
   pty.Type("sleep 1234.5\r");
-  std::vector<pid_t> sleeping;
-  for (int i = 0; i < 100 && sleeping.empty(); ++i) {
-    pty.Settle(20, 50);
-    sleeping = ProcessesRunning("sleep 1234.5");
-  }
+  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
   ASSERT_FALSE(sleeping.empty());
   pty.Signal(SIGTERM);
   EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));

@@ -117,4 +117,14 @@ inline std::vector<pid_t> ProcessesRunning(const std::string& text) {
   return found;
 }
 
+// Waits, reading the terminal, until a process runs `text`: those that do.
+inline std::vector<pid_t> WaitForProcess(PtySession& pty, const std::string& text) {
+  std::vector<pid_t> found;
+  for (int i = 0; i < 100 && found.empty(); ++i) {
+    pty.Settle(20, 50);
+    found = ProcessesRunning(text);
+  }
+  return found;
+}
+
 }  // namespace kx::e2e

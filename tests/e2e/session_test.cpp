@@ -70,11 +70,7 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       pty.Type("10\r");
       ASSERT_TRUE(pty.WaitForText("shell$")) << name << "\n" << pty.ScreenText();
       pty.Type("sleep 1234.5\r");
-      std::vector<pid_t> sleeping;
-      for (int i = 0; i < 100 && sleeping.empty(); ++i) {
-        pty.Settle(20, 50);
-        sleeping = ProcessesRunning("sleep 1234.5");
-      }
+      const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
       ASSERT_EQ(sleeping.size(), 1u) << name;
       // The shell, interactive and with job control, gave its job the terminal.
       ASSERT_TRUE(HoldsTheTerminal(sleeping[0])) << name;
@@ -168,11 +164,7 @@ TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Type("5\rtouch PWNED\r");
-  std::vector<pid_t> sleeping;
-  for (int i = 0; i < 100 && sleeping.empty(); ++i) {
-    pty.Settle(20, 50);
-    sleeping = ProcessesRunning("sleep 30");
-  }
+  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 30");
   ASSERT_FALSE(sleeping.empty());
   pty.Signal(SIGTERM);
   EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
@@ -196,11 +188,7 @@ TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
   ASSERT_EQ(programs.size(), 1u);
   const pid_t program = programs[0];
   pty.Type("5\r");
-  std::vector<pid_t> sleeping;
-  for (int i = 0; i < 100 && sleeping.empty(); ++i) {
-    pty.Settle(20, 50);
-    sleeping = ProcessesRunning("sleep 1.5");
-  }
+  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1.5");
   ASSERT_EQ(sleeping.size(), 1u);
   pty.Type(kCtrlZ);
   ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();

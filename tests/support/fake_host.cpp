@@ -28,23 +28,11 @@ void FakeTerminal::HandOver() {
 }
 
 void FakeTerminal::Fire(platform::TerminalEvent event) {
-  using S = platform::TerminalStep;
   const platform::TerminalTransition transition = platform::NextTerminalMode(mode_, event);
   mode_ = transition.next;
-  for (const S step : transition.steps) {
+  for (const platform::TerminalStep step : transition.steps) {
     modes.emplace_back(platform::StepName(step));
-    if (!steps_) continue;
-    switch (step) {
-      case S::PaintLastFrame: steps_->PaintLastFrame(); break;
-      case S::GiveBackReadAhead: steps_->GiveBackReadAhead(); break;
-      case S::TypeAheadIntoChild: steps_->TypeAheadIntoChild(); break;
-      case S::TakeBackTypeAhead: steps_->TakeBackTypeAhead(); break;
-      case S::AskCursorPosition: steps_->AskCursorPosition(); break;
-      case S::SendReset: steps_->SendReset(); break;
-      case S::ForgetScreen: steps_->ForgetScreen(); break;
-      case S::Repaint: steps_->Repaint(); break;
-      default: break;
-    }
+    if (steps_) platform::DoConsoleStep(*steps_, step);
   }
 }
 

@@ -55,7 +55,7 @@ TEST(TerminalModes, EveryTransition) {
       "SendReset ForgetScreen",
       "Child ChildKilled -> Raw: TakeForeground ApplyRaw AskCursorPosition TakeBackTypeAhead SendReset ForgetScreen",
       "Child ContinuedToEnd -> Operator:",
-      "Child End -> Operator: TakeForeground DiscardInput SendReset ApplyOperators",
+      "Child End -> Operator: TakeForeground SendReset ApplyOperators",
       "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset ApplyOperators",
       "Child Crash -> Operator: DieBySignal",
       "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
@@ -104,19 +104,29 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
       bool reset_seen = false;
       for (const S step : steps) {
         // A setting made from a background group stops the program (SIGTTOU).
-        if (step == S::TakeForeground) EXPECT_FALSE(set_before_foreground) << line;
+        if (step == S::TakeForeground) {
+          EXPECT_FALSE(set_before_foreground) << line;
+        }
         if (SetsTheTerminal(step)) set_before_foreground = true;
         // The reset moves the cursor: its position is asked before.
-        if (step == S::AskCursorPosition) EXPECT_FALSE(reset_seen) << line;
+        if (step == S::AskCursorPosition) {
+          EXPECT_FALSE(reset_seen) << line;
+        }
         if (step == S::SendReset) reset_seen = true;
         // Keys go into the terminal only once the child runs.
-        if (step == S::TypeAheadIntoChild) EXPECT_EQ(event, E::ChildStarted) << line;
+        if (step == S::TypeAheadIntoChild) {
+          EXPECT_EQ(event, E::ChildStarted) << line;
+        }
         // Nothing is discarded but at an end by a signal.
-        if (step == S::DiscardInput) EXPECT_TRUE(event == E::EndBySignal || event == E::End) << line;
+        if (step == S::DiscardInput) {
+          EXPECT_EQ(event, E::EndBySignal) << line;
+        }
       }
       // The program's own stop comes last, after everything is put back.
       const auto stop = std::find(steps.begin(), steps.end(), S::Stop);
-      if (stop != steps.end()) EXPECT_EQ(stop + 1, steps.end()) << line;
+      if (stop != steps.end()) {
+        EXPECT_EQ(stop + 1, steps.end()) << line;
+      }
     }
   }
 }

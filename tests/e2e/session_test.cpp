@@ -127,8 +127,12 @@ TEST(Session, AUtilityThatLeavesATerminalModeSetGetsTheMenuBackAsItPaints) {
     EXPECT_TRUE(pty.WaitForText("Enter your selection...?", 500)) << c.name << "\n" << pty.ScreenText();
     // What the emulator keeps no property of: the program's own reset follows the child's bytes.
     const std::string after = pty.output().substr(start);
-    std::string child_bytes = c.sequence;
-    for (std::size_t at; (at = child_bytes.find("\\033")) != std::string::npos;) child_bytes.replace(at, 4, "\x1b");
+    std::string child_bytes;  // the sequence as printf wrote it
+    for (const char* at = c.sequence; *at != '\0';) {
+      const bool escape = std::string_view(at).rfind("\\033", 0) == 0;
+      child_bytes += escape ? '\x1b' : *at;
+      at += escape ? 4 : 1;
+    }
     const std::size_t child = after.find(child_bytes);
     ASSERT_NE(child, std::string::npos) << c.name;
     for (const char* reset : {"\x1b[?2004l", "\x1b[?1l", "\x1b>", "\x1b[?7h", "\x1b(B", "\x1b[r"}) {

@@ -26,9 +26,9 @@ constexpr E kEvents[] = {E::Start,       E::HandOver,    E::ChildStarted, E::Chi
 // One line per transition: "Mode Event -> Next: Step Step ...".
 std::string Line(M mode, E event) {
   const TerminalTransition t = NextTerminalMode(mode, event);
-  std::string line = std::string(ModeName(mode)) + " " + std::string(EventName(event)) + " -> " +
-                     std::string(ModeName(t.next)) + ":";
-  for (const S step : t.steps) line += " " + std::string(StepName(step));
+  std::string line(ModeName(mode));
+  line.append(" ").append(EventName(event)).append(" -> ").append(ModeName(t.next)).append(":");
+  for (const S step : t.steps) line.append(" ").append(StepName(step));
   return line;
 }
 

@@ -14,6 +14,8 @@ using platform::Keystroke;
 namespace {
 constexpr int kCursorReportTimeoutMs = 250;
 constexpr int kCursorReportMaxEvents = 32;
+// A paste that brings nothing for this long has ended.
+constexpr int kPasteQuietMs = 20;
 }  // namespace
 
 std::string KeyText(Keystroke key) {
@@ -194,6 +196,17 @@ void Keyboard::HandTypeAheadTo(platform::Terminal& terminal) {
   // The rest would come before what the child leaves unread: held apart.
   held_.insert(held_.end(), queue_.begin(), queue_.end());
   queue_.clear();
+}
+
+void Keyboard::TakeWaitingKeys() {
+  if (from_stdin_) return;
+  while (Pump(0)) {
+  }
+  // A paste may still be coming in (the kernel passes it on in pieces).
+  if (!queue_.empty()) {
+    while (Pump(kPasteQuietMs)) {
+    }
+  }
 }
 
 void Keyboard::TakeBackTypeAhead() {

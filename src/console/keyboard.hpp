@@ -46,6 +46,9 @@ class Keyboard {
   // read, as many as the terminal's input can take. What it does not take
   // (or what is no character) is held for after the child.
   void HandTypeAheadTo(platform::Terminal& terminal);
+  // Before a hand-over: everything the terminal holds goes into the queue,
+  // a paste that is still coming in to its pause.
+  void TakeWaitingKeys();
   // After the child: what the terminal still holds, then the keys held.
   void TakeBackTypeAhead();
   // Asks the terminal where its cursor is; keys typed meanwhile stay queued.

@@ -20,6 +20,7 @@ class ConsoleSteps {
   virtual ~ConsoleSteps() = default;
   virtual void PaintLastFrame() = 0;     // the frame so far, cursor shown, colours reset
   virtual void GiveBackReadAhead() = 0;  // redirected input read ahead goes back to its descriptor
+  virtual void TakeWaitingKeys() = 0;    // everything the terminal holds, into the key queue
   virtual void TypeAheadIntoChild() = 0; // keys typed ahead go into the terminal's input
   virtual void TakeBackTypeAhead() = 0;  // what the terminal holds, then the keys not typed in
   virtual void AskCursorPosition() = 0;  // where the child left the cursor

@@ -263,8 +263,11 @@ void PosixSession::ApplyRaw() {
 }
 
 void PosixSession::UndoLineModeOnTypeAhead(std::string& bytes) {
-  for (std::size_t i = 0; i < bytes.size() && typed_ahead_ > 0; ++i, --typed_ahead_) {
+  // During a hand-over every byte came through the operator's line mode.
+  const bool line_mode = mode_ == TerminalMode::Child && operators_ && (operators_->c_iflag & ICRNL);
+  for (std::size_t i = 0; i < bytes.size() && (line_mode || typed_ahead_ > 0); ++i) {
     if (bytes[i] == '\n') bytes[i] = '\r';
+    if (!line_mode) --typed_ahead_;
   }
 }
 

@@ -19,7 +19,9 @@ using S = TerminalStep;
 // group stops the program on SIGTTOU), and where the child left the cursor
 // is asked before the reset, which moves it.
 constexpr S kStart[] = {S::SaveOperators, S::ApplyRaw};
-constexpr S kHandOver[] = {S::PaintLastFrame, S::GiveBackReadAhead, S::ApplyOperators};
+// What the terminal holds is read before the line mode would turn its CRs
+// into LFs, and before keys typed in for the child could pass it.
+constexpr S kHandOver[] = {S::PaintLastFrame, S::GiveBackReadAhead, S::TakeWaitingKeys, S::ApplyOperators};
 // Only now are interrupts ignored and the child in the foreground: a Ctrl+C
 // among the keys typed ahead is the child's interrupt.
 constexpr S kChildStarted[] = {S::TypeAheadIntoChild};
@@ -99,10 +101,10 @@ constexpr std::array<std::string_view, 14> kEventNames = {
     "Start",        "HandOver",  "ChildStarted", "ChildStopped",          "ChildStoppedOrphaned",
     "ChildExited",  "ChildKilled", "SuspendAsked", "Continued",           "ContinuedInBackground",
     "ContinuedToEnd", "End",     "EndBySignal",  "Crash"};
-constexpr std::array<std::string_view, 20> kStepNames = {
+constexpr std::array<std::string_view, 21> kStepNames = {
     "SaveOperators",     "ApplyRaw",          "ApplyOperators", "AdoptChildsIfLineMode", "SaveChilds",
     "ApplyChilds",       "TakeForeground",    "GiveForegroundToChild", "ContinueChildGroup", "SendReset",
-    "PaintLastFrame",    "GiveBackReadAhead", "TypeAheadIntoChild",    "TakeBackTypeAhead",  "AskCursorPosition",
+    "PaintLastFrame",    "GiveBackReadAhead", "TakeWaitingKeys",       "TypeAheadIntoChild",    "TakeBackTypeAhead",  "AskCursorPosition",
     "ForgetScreen",      "Repaint",           "DiscardInput",   "Stop",                  "DieBySignal"};
 
 struct ConsoleStepRow {
@@ -112,6 +114,7 @@ struct ConsoleStepRow {
 constexpr ConsoleStepRow kConsoleSteps[] = {
     {S::PaintLastFrame, &ConsoleSteps::PaintLastFrame},
     {S::GiveBackReadAhead, &ConsoleSteps::GiveBackReadAhead},
+    {S::TakeWaitingKeys, &ConsoleSteps::TakeWaitingKeys},
     {S::TypeAheadIntoChild, &ConsoleSteps::TypeAheadIntoChild},
     {S::TakeBackTypeAhead, &ConsoleSteps::TakeBackTypeAhead},
     {S::AskCursorPosition, &ConsoleSteps::AskCursorPosition},

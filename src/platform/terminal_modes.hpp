@@ -48,6 +48,7 @@ enum class TerminalStep {
   SendReset,             // every mode a child may leave set, to the state the program paints in (moves the cursor)
   PaintLastFrame,        // the console's last frame, before the child draws
   GiveBackReadAhead,     // redirected input read ahead goes back to its descriptor
+  TakeWaitingKeys,       // all the terminal holds (a paste to its end), read while still raw
   TypeAheadIntoChild,    // the keys typed ahead go into the terminal's input for the child
   TakeBackTypeAhead,     // keys not typed in, after what the child left unread
   AskCursorPosition,     // where the child left the cursor (before the reset moves it)

@@ -19,6 +19,7 @@ class ConsoleSession : public platform::ConsoleSteps {
   void GiveBackReadAhead() override {
     if (stdin_) stdin_->GiveBackReadAhead();
   }
+  void TakeWaitingKeys() override { keyboard_.TakeWaitingKeys(); }
   void TypeAheadIntoChild() override {
     // In the operator's line mode, so that the keys are taken as typed there.
     if (terminal_) keyboard_.HandTypeAheadTo(*terminal_);

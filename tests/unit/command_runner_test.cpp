@@ -69,7 +69,7 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     rig.terminal.modes.clear();
     EXPECT_EQ(FailureOf("X"), c.code);
     EXPECT_EQ(rig.terminal.modes,
-              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "ApplyOperators", "TypeAheadIntoChild",
+              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators", "TypeAheadIntoChild",
                                         "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw", "AskCursorPosition",
                                         "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
   }

@@ -40,7 +40,7 @@ TEST(TerminalModes, EveryTransition) {
       "Operator End -> Operator:",
       "Operator EndBySignal -> Operator:",
       "Operator Crash -> Operator: DieBySignal",
-      "Raw HandOver -> Child: PaintLastFrame GiveBackReadAhead ApplyOperators",
+      "Raw HandOver -> Child: PaintLastFrame GiveBackReadAhead TakeWaitingKeys ApplyOperators",
       "Raw SuspendAsked -> StoppedAtMenu: SendReset PaintLastFrame ApplyOperators Stop",
       "Raw Continued -> Raw: ApplyRaw Repaint",
       "Raw ContinuedInBackground -> StoppedAtMenu: Stop",

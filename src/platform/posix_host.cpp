@@ -142,6 +142,11 @@ class PosixStandardOutput : public StandardOutput {
   void Write(std::string_view bytes) override { (void)WriteAll(STDOUT_FILENO, bytes); }
 };
 
+class PosixStandardError : public StandardOutput {
+ public:
+  void Write(std::string_view bytes) override { (void)WriteAll(STDERR_FILENO, bytes); }
+};
+
 class PosixClock : public Clock {
  public:
   LocalDate Today() override {
@@ -232,6 +237,7 @@ struct PosixHost::Parts {
   // does not use stays for the utilities it starts.
   PosixInput stdin_input{STDIN_FILENO, nullptr, PosixInput::Sharing::Shared};
   PosixStandardOutput standard_output;
+  PosixStandardError standard_error;
   PosixLauncher launcher;
   PosixClock clock;
   PosixEnvironment environment;
@@ -255,6 +261,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   host_.utf8_locale = utf8;
   host_.stdin_input = &parts_->stdin_input;
   host_.standard_output = &parts_->standard_output;
+  host_.standard_error = &parts_->standard_error;
   host_.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
   host_.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   host_.launcher = &parts_->launcher;

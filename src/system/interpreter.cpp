@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "system/dos_path.hpp"
 #include "system/dosbox_bridge.hpp"
@@ -20,6 +21,7 @@ constexpr std::string_view kBadCommand = "Bad command or file name";
 constexpr std::string_view kInvalidDrive = "Invalid drive specification";
 constexpr std::string_view kInvalidDirectory = "Invalid directory";
 constexpr std::string_view kInsufficientMemory = "Insufficient memory";
+constexpr std::string_view kFallbackShell = "/bin/sh";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -144,6 +146,9 @@ Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platf
   emulator_named_ = !EntryValue(environment_, "KALDOREX_DOSBOX").empty();
   emulator_ = emulator_named_ ? EntryValue(environment_, "KALDOREX_DOSBOX") : "dosbox";
   if (emulator_.find('/') != std::string::npos) emulator_ = (start_directory / emulator_).string();
+  // Found like the emulator, never in the directory a launch left current.
+  shell_ = EntryValue(environment_, "SHELL");
+  if (shell_.find('/') != std::string::npos) shell_ = (start_directory / shell_).string();
   if (auto location = drives_.Locate(start_directory)) {
     drive_ = location->letter;
     NamesOf(drive_) = location->names;
@@ -160,12 +165,27 @@ std::string Interpreter::CurrentDosDirectory() const {
   return DosDirectoryText(drive_, current_[static_cast<std::size_t>(drive_ - 'A')]);
 }
 
-void Interpreter::Say(ChildSession& session, std::string_view text) {
+void Interpreter::Print(ChildSession& session, std::string_view text) {
   session.HandOver();
   launcher_.WriteAsChild(std::string(text) + "\r\n");
 }
 
-void Interpreter::Execute(std::string_view command, ChildSession& session) {
+void Interpreter::Say(ChildSession& session, std::string_view text) {
+  Print(session, text);
+  outcome_.message_written = true;
+}
+
+void Interpreter::NoteEnding(const std::string& name, const platform::LaunchResult& result) {
+  if (result.Failed()) outcome_.failed_program = FailedProgram{name, result.exit_status, result.signal_number};
+}
+
+RunOutcome Interpreter::Execute(std::string_view command, ChildSession& session) {
+  outcome_ = RunOutcome{};
+  ExecuteCommand(command, session);
+  return std::exchange(outcome_, RunOutcome{});
+}
+
+void Interpreter::ExecuteCommand(std::string_view command, ChildSession& session) {
   // Only an empty text starts the shell; one of blanks runs nothing.
   if (command.empty()) {
     RunShell(session);
@@ -217,9 +237,12 @@ void Interpreter::ChangeDrive(char letter, ChildSession& session) {
 }
 
 std::optional<char> Interpreter::TakeDrive(std::string_view& path, ChildSession& session) {
-  if (path.size() < 2 || path[1] != ':') return drive_;
-  const char letter = Upper(path[0]);
-  path.remove_prefix(2);
+  char letter = drive_;
+  if (path.size() >= 2 && path[1] == ':') {
+    letter = Upper(path[0]);
+    path.remove_prefix(2);
+  }
+  // The current drive too may be none, when no mapping names a directory.
   if (!drives_.RootOf(letter)) {
     Say(session, kInvalidDrive);
     return std::nullopt;
@@ -232,7 +255,7 @@ void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& sessi
   if (!letter_or_none) return;
   const char letter = *letter_or_none;
   if (argument.empty()) {
-    Say(session, DosDirectoryText(letter, NamesOf(letter)));
+    Print(session, DosDirectoryText(letter, NamesOf(letter)));
     return;
   }
   const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), argument, utf8_names_);
@@ -282,6 +305,7 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   platform::LaunchRequest request{found->path.string(), SplitArguments(words.rest), CurrentHostDirectory().string(),
                                   environment_};
   const platform::LaunchResult result = launcher_.Run(request);
+  NoteEnding(words.first, result);
   if (result.outcome == platform::LaunchResult::Outcome::NoMemory) {
     Say(session, kInsufficientMemory);
   } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
@@ -289,20 +313,20 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   }
 }
 
-std::optional<fs::path> Interpreter::FindEmulator() const {
-  if (emulator_.find('/') != std::string::npos) {
-    if (IsRunnable(emulator_)) return fs::path(emulator_);
+std::optional<fs::path> Interpreter::FindHostProgram(const std::string& name) const {
+  if (name.find('/') != std::string::npos) {
+    if (IsRunnable(name)) return fs::path(name);
     return std::nullopt;
   }
   for (const fs::path& dir : path_) {
-    if (IsRunnable(dir / emulator_)) return dir / emulator_;
+    if (IsRunnable(dir / name)) return dir / name;
   }
   return std::nullopt;
 }
 
 void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, ChildSession& session) {
   const std::string name = file.filename().string();
-  const std::optional<fs::path> emulator = FindEmulator();
+  const std::optional<fs::path> emulator = FindHostProgram(emulator_);
   if (!emulator) {
     Say(session, name + ": DOS program; install dosbox or set KALDOREX_DOSBOX");
     return;
@@ -321,11 +345,21 @@ void Interpreter::RunDosProgram(const fs::path& file, const std::string& argumen
   session.HandOver();
   const platform::LaunchResult result = launcher_.Run(
       {emulator->string(), std::get<std::vector<std::string>>(command), CurrentHostDirectory().string(), environment_});
+  NoteEnding(file.filename().string(), result);
   if (result.outcome != platform::LaunchResult::Outcome::Ran) Say(session, kBadCommand);
 }
 
 void Interpreter::RunShell(ChildSession& session) {
-  ShellSession shell(environment_, CurrentHostDirectory());
+  std::string program(kFallbackShell);
+  if (!shell_.empty()) {
+    if (const auto found = FindHostProgram(shell_)) {
+      program = found->string();
+    } else {
+      Say(session, "SHELL=" + OnOneLine(EntryValue(environment_, "SHELL")) + ": no such program; " +
+                       std::string(kFallbackShell) + " starts instead");
+    }
+  }
+  ShellSession shell(program, environment_, CurrentHostDirectory());
   session.HandOver();
   const platform::LaunchResult result = launcher_.Run(shell.request());
   if (result.outcome != platform::LaunchResult::Outcome::Ran) {

@@ -138,7 +138,7 @@ TEST(Edges, SigtermEndsTheProgramWhileItsWritesToTheTerminalAreStalled) {
     // buffer fills and the program has to wait on the terminal.
     bool stalled = false;
     for (int i = 0; i < 6000 && !stalled; ++i) {
-      pty.SetWindowSize(i % 2 == 0 ? 81 : 80, 25);
+      pty.Resize(i % 2 == 0 ? 81 : 80, 25);
       ::usleep(500);
       if (i % 50 == 49 && pty.UnreadOutputBytes() >= 4095) {
         // Still waiting a moment later, in a write or a poll for one.

@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "e2e/pty_harness.hpp"
+#include "e2e/e2e_common.hpp"
 
 namespace kx::e2e {
 
@@ -99,22 +98,6 @@ inline char StateOf(pid_t pid) {
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
-
-// Processes whose command line is exactly `text`.
-inline std::vector<pid_t> ProcessesRunning(const std::string& text) {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-    for (char& ch : cmdline) {
-      if (ch == '\0') ch = ' ';
-    }
-    const pid_t pid = static_cast<pid_t>(std::stoi(name));
-    if (StateOf(pid) != 'Z' && cmdline == text + " ") found.push_back(pid);
-  }
-  return found;
 }
 
 // Waits, reading the terminal, until a process runs `text`: those that do.

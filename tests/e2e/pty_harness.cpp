@@ -148,7 +148,10 @@ void PtySession::Prefill(std::string_view bytes) { vterm_input_write(vt_, bytes.
 
 void PtySession::Signal(int signal_number) { ::kill(pid_, signal_number); }
 
-void PtySession::SetWindowSize(int cols, int rows) {
+void PtySession::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, cols);
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(cols);
   ws.ws_row = static_cast<unsigned short>(rows);

@@ -57,8 +57,6 @@ class PtySession {
   void SetWrapper(std::vector<std::string> wrapper) { wrapper_ = std::move(wrapper); }
   // Hangs the terminal up, as a dropped remote link does.
   void CloseMaster();
-  // Changes the window size, as a terminal does when its window is resized.
-  void SetWindowSize(int cols, int rows);
   // How many bytes the program has written that nobody has read yet.
   int UnreadOutputBytes() const;
   // What is waiting in the terminal's input for the next reader (the
@@ -69,6 +67,9 @@ class PtySession {
   // Shows text on the terminal as if something had written it before the start.
   void Prefill(std::string_view bytes);
   void Signal(int signal_number);
+  // Gives the window a new size, as a terminal's user does: the program's
+  // foreground group gets SIGWINCH when the size differs.
+  void Resize(int cols, int rows);
 
   // Waits until the text shows anywhere on the screen.
   bool WaitForText(std::string_view text, int timeout_ms = 10000);

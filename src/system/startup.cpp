@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "platform/failure.hpp"
+#include "platform/posix_signals.hpp"
 #include "system/error_report.hpp"
 #include "system/file_text.hpp"
 #include "system/messages.hpp"
@@ -91,7 +92,7 @@ void WriteFinalDirectory(Services& s) {
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
-    WriteAll(fd, s.interpreter.CurrentHostDirectory().string());
+    (void)platform::WriteAll(fd, s.interpreter.CurrentHostDirectory().string());
   }
   ::close(fd);
 }

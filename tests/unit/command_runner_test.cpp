@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
@@ -93,6 +94,28 @@ TEST_F(Runner, HandOverAndTakeBack) {
   EXPECT_EQ(s().console.row(), 10);
   EXPECT_EQ(s().console.col(), 5);
   EXPECT_EQ(rig.terminal.modes.back(), "ForgetScreen");
+}
+
+// An end signal that comes while the cursor report is awaited waits for
+// it: no answer is left in the terminal's input for the operator's shell.
+TEST_F(Runner, AnEndSignalDuringTheCursorQueryIsActedOnAfterTheAnswer) {
+  s();
+  rig.terminal.answers_queries = false;
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    rig.keys.Event(platform::InputEvent::Kind::Terminate, SIGTERM);
+    rig.keys.Bytes("\x1b[10;5R");
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_TRUE(rig.keys.empty());  // the answer was read
+  EXPECT_EQ(s().console.row(), 10);
+  EXPECT_EQ(s().console.col(), 5);
+  try {
+    (void)s().keyboard.KeyPoll();
+    ADD_FAILURE() << "the end signal was lost";
+  } catch (const platform::SignalEnd& end) {
+    EXPECT_EQ(end.signal_number, SIGTERM);
+  }
 }
 
 TEST_F(Runner, AChildThatLeavesTheCursorOnRow25ScrollsTheWindow) {

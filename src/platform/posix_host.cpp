@@ -77,20 +77,28 @@ class PosixInput : public ByteSource {
   // Waits for a signal or the descriptor, then reads up to `most` bytes
   // (0: only a signal is looked for).
   InputEvent NextRead(int timeout_ms, std::size_t most) {
+    // A signal left for the wait for the child (during a hand-over) is not
+    // looked at again in this read: it would wake every poll at once.
+    bool watch_signals = true;
     for (;;) {
-      pollfd fds[2] = {{SignalPipe(), POLLIN, 0}, {fd_, POLLIN, 0}};
-      const int ready = ::poll(fds, most > 0 ? 2 : 1, timeout_ms);
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {SignalPipe(), POLLIN, 0}};
+      pollfd* first = most > 0 ? &fds[0] : &fds[1];
+      nfds_t count = 0;
+      if (most > 0) ++count;
+      if (watch_signals) ++count;
+      if (count == 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
+      const int ready = ::poll(first, count, timeout_ms);
       if (ready < 0 && errno == EINTR) continue;  // the signal is now in the pipe
       if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
-      if (fds[0].revents & POLLIN) {
-        const int signal_number = TakeQueuedSignal();
-        if (signal_number != 0) {
+      if (watch_signals && (fds[1].revents & POLLIN)) {
+        if (const int signal_number = TakeQueuedSignal(); signal_number != 0) {
           if (const std::optional<InputEvent> event = OnSignal(signal_number)) return *event;
+          watch_signals = !LeftForTheChildsWait(signal_number);
           continue;
         }
         if (most == 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       }
-      if (most > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (most > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[kReadChunkBytes];
         const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, most));
         if (n > 0) {
@@ -104,20 +112,30 @@ class PosixInput : public ByteSource {
     }
   }
 
+  TerminalMode Mode() const { return terminal_ ? terminal_->session().mode() : TerminalMode::Raw; }
+
+  // While a child runs, the wait for it takes these (a stop is told only by SIGCHLD).
+  bool LeftForTheChildsWait(int signal_number) const {
+    const SignalAction action = Route(Mode(), signal_number);
+    const bool child_mode = Mode() == TerminalMode::Child || Mode() == TerminalMode::StoppedWithChild;
+    return action == SignalAction::ForwardToChild || action == SignalAction::KeepForLater ||
+           (action == SignalAction::ChildChanged && child_mode);
+  }
+
   // What a signal taken at a prompt does, as the routing table says for the
   // mode the terminal is in; nothing for the caller when it was all done here.
   std::optional<InputEvent> OnSignal(int signal_number) {
-    const TerminalMode mode = terminal_ ? terminal_->session().mode() : TerminalMode::Raw;
-    switch (Route(mode, signal_number)) {
+    switch (Route(Mode(), signal_number)) {
       case SignalAction::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
       case SignalAction::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
       case SignalAction::Repaint: return InputEvent{InputEvent::Kind::Resize, {}, 0};
       case SignalAction::ForwardToChild:
       case SignalAction::KeepForLater:
+      case SignalAction::ChildChanged:
         // Keys are read during a hand-over only to type them in: the signal
         // is the wait for the child's, after this read.
-        QueueSignal(signal_number);
-        return InputEvent{InputEvent::Kind::Timeout, {}, 0};
+        if (LeftForTheChildsWait(signal_number)) QueueSignal(signal_number);
+        return std::nullopt;
       case SignalAction::Suspend:
         if (terminal_) terminal_->session().Suspend();
         return std::nullopt;

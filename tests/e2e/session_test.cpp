@@ -162,6 +162,24 @@ TEST(Session, ASignalKeyTypedRightAfterTheSelectionReachesTheUtility) {
   }
 }
 
+TEST(Session, ACtrlZTypedRightAfterTheSelectionStopsTheUtilitysJob) {
+  BbsTree bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\necho went-on > '" + bbs.marker + "'\n");
+  PtySession pty;
+  pty.SetChildSetup(RunAsJob);
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type(std::string("5\r") + kCtrlZ);  // one burst
+  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << "the stop never reached the utility\n"
+                                                           << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
 TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   BbsTree bbs("#!/bin/sh\nsleep 30\n");  // reads nothing
   PtySession pty;

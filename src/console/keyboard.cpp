@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cp437.hpp"
+#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 
 namespace kx::console {
@@ -226,7 +227,7 @@ std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
   // question would cost the whole timeout. The caller then keeps the
   // position it last knew.
   if (!source || !terminal || reports_unanswered_) return std::nullopt;
-  terminal->Write("\x1b[6n");
+  terminal->Write(platform::escape::kCursorPositionRequest);
   decoder_.ExpectCursorReport(true);
   std::optional<platform::CursorReport> report;
   for (int i = 0; i < kCursorReportMaxEvents && !report; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 
 namespace kx::console {
@@ -12,11 +13,7 @@ using platform::CursorShape;
 
 namespace {
 
-constexpr std::uint16_t kIllegalFunctionCall = 5;
-
 constexpr std::string_view kWindowTooSmall[] = {"KALDOREX needs a window of at least ", "; this one is ", "."};
-// The cursor shown on the row below that line (which may have wrapped).
-constexpr std::string_view kBelowTheLine = "\r\n\x1b[?25h";
 
 bool SizeIsKept(platform::TerminalSize size) {
   return (size.rows == 25 && (size.cols == 80 || size.cols == 40)) ||
@@ -38,7 +35,7 @@ TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput*
       standard_output_(standard_output),
       output_to_stdout_(output_to_stdout),
       clock_(clock),
-      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Colours() : true) {}
+      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Capabilities() : platform::TerminalCapabilities{}) {}
 
 void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor) {
   const bool kept = SizeIsKept(size);
@@ -111,7 +108,7 @@ void TextConsole::ClearScreen(Where where) {
 void TextConsole::SetColours(std::optional<int> foreground, std::optional<int> background, Where where) {
   platform::ServiceCall call(where);
   if ((foreground && (*foreground < 0 || *foreground > 31)) || (background && (*background < 0 || *background > 15))) {
-    throw platform::Failure(kIllegalFunctionCall);
+    throw platform::Failure(platform::FailureCode::IllegalFunctionCall);
   }
   if (foreground) foreground_ = *foreground;
   if (background) background_ = *background;
@@ -122,12 +119,12 @@ void TextConsole::SetColours(std::optional<int> foreground, std::optional<int> b
 void TextConsole::SelectTextMode(int mode, Where where) {
   platform::ServiceCall call(where);
   // A terminal always shows colour, so mode 0 is the mode in force.
-  if (mode != 0) throw platform::Failure(kIllegalFunctionCall);
+  if (mode != 0) throw platform::Failure(platform::FailureCode::IllegalFunctionCall);
 }
 
 std::string TextConsole::SpaceText(int count, Where where) {
   platform::ServiceCall call(where);
-  if (count < 0 || count > 32767) throw platform::Failure(kIllegalFunctionCall);
+  if (count < 0 || count > 32767) throw platform::Failure(platform::FailureCode::IllegalFunctionCall);
   return std::string(static_cast<std::size_t>(count), ' ');
 }
 
@@ -233,6 +230,7 @@ void TextConsole::AdoptConsolePosition(int row, int col) {
 }
 
 void TextConsole::HandOver() {
+  handed_over_ = true;
   FlushStdout();
   ShowCursor(CursorShape::Normal);
   const platform::PaintEvents events = screen_.TakeEvents();
@@ -240,14 +238,14 @@ void TextConsole::HandOver() {
   if (WindowTooSmall()) {
     // The child writes below the line; what it leaves is forgotten after it.
     ShowWindowTooSmall();
-    terminal_->Write(kBelowTheLine);
+    terminal_->Write(BelowTheLine());
     small_notice_shown_ = false;
     return;
   }
   // The last frame and the colour reset in one write.
   std::string out;
   renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
-  out += "\x1b[0m";
+  out += platform::escape::kSgrReset;
   terminal_->Write(out);
   renderer_.Forget();
 }
@@ -330,6 +328,9 @@ platform::TerminalSize TextConsole::SmallestWindow() const {
   return platform::TerminalSize{screen_.cols(), screen_.rows() - 1};
 }
 
+// The cursor shown on the row below that line (which may have wrapped).
+std::string TextConsole::BelowTheLine() const { return "\r\n" + renderer_.capabilities().cursor_show; }
+
 bool TextConsole::WindowTooSmall() const {
   // Redirected output paints nothing on the terminal, so no size matters.
   const platform::TerminalSize least = SmallestWindow();
@@ -342,7 +343,8 @@ void TextConsole::ShowWindowTooSmall() {
   const auto size_text = [](platform::TerminalSize size) {
     return std::to_string(size.cols) + "x" + std::to_string(size.rows);
   };
-  std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  const platform::TerminalCapabilities& caps = renderer_.capabilities();
+  std::string out = std::string(platform::escape::kSgrReset) + caps.clear + caps.cursor_hide;
   out += std::string(kWindowTooSmall[0]) + size_text(SmallestWindow()) + std::string(kWindowTooSmall[1]) +
          size_text(window_) + std::string(kWindowTooSmall[2]);
   terminal_->Write(out);
@@ -369,9 +371,11 @@ void TextConsole::Repaint() {
 void TextConsole::Release() {
   FlushStdout();
   ShowCursor(CursorShape::Normal);
-  // Whatever a child left set is reset first; the cursor then goes back to
-  // where the program leaves it, and the terminal to its own colours and shape.
-  if (terminal_) {
+  // After children, whatever one left set is reset first (the crash and
+  // signal paths send the same); the cursor then goes back to where the
+  // program leaves it, and the terminal to its own colours and shape. A
+  // run that started none sends only what the terminal's entry lists.
+  if (terminal_ && handed_over_) {
     std::string reset;
     renderer_.ResetModes(reset);
     terminal_->Write(reset);
@@ -379,7 +383,7 @@ void TextConsole::Release() {
   Flush();
   if (!terminal_) return;
   std::string out;
-  if (WindowTooSmall()) out += kBelowTheLine;
+  if (WindowTooSmall()) out += BelowTheLine();
   renderer_.Release(out);
   terminal_->Write(out);
 }

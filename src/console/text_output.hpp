@@ -86,6 +86,7 @@ class TextConsole {
   // The window is smaller than the screen (the label row aside): it shows
   // only a line saying so.
   bool WindowTooSmall() const;
+  std::string BelowTheLine() const;
   // Gives the terminal back: cursor shown at the print position with the
   // terminal's own shape, colours reset; the cells stay.
   void Release();
@@ -131,6 +132,7 @@ class TextConsole {
   bool label_row_shown_ = false;
   bool rang_since_input_ = false;
   platform::TerminalSize window_;  // the terminal's size, as last asked
+  bool handed_over_ = false;  // the terminal has been a child's at least once
   bool small_notice_shown_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal_capabilities.hpp"
+
 namespace kx::platform {
 
 struct TerminalSize {
@@ -38,8 +40,8 @@ class Terminal {
   virtual TerminalSize Size() = 0;
   // Whether glyphs can be sent as UTF-8 (the locale's character set).
   virtual bool Utf8() const = 0;
-  // Whether colours may be sent (NO_COLOR asks for none).
-  virtual bool Colours() const { return true; }
+  // What the terminal understands (TERM's terminfo entry, NO_COLOR).
+  virtual TerminalCapabilities Capabilities() const { return {}; }
   // The console's steps, called during the four below.
   virtual void SetConsoleSteps(ConsoleSteps* steps) = 0;
   // Raw mode for the program; the operator's settings are saved first.
@@ -157,10 +159,5 @@ struct Host {
   Clock* clock = nullptr;
   Environment* environment = nullptr;
 };
-
-// The value of the first entry NAME=..., or nullptr.
-const std::string* FindEntry(const std::vector<std::string>& entries, std::string_view name);
-// The value of the first entry NAME=..., or "" when there is none.
-std::string EntryValue(const std::vector<std::string>& entries, std::string_view name);
 
 }  // namespace kx::platform

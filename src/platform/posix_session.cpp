@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/posix_signals.hpp"
-#include "platform/renderer.hpp"
 
 namespace kx::platform {
 
@@ -23,6 +22,8 @@ volatile std::sig_atomic_t g_crash_mode = 0;
 int g_crash_fd = -1;
 pid_t g_crash_operator_group = -1;
 termios g_crash_settings{};
+char g_crash_reset[1024] = {};
+std::size_t g_crash_reset_bytes = 0;
 
 // Whether the operator's shell has not taken the terminal (a terminal
 // that is no controlling one has no foreground group: it is the program's).
@@ -41,10 +42,9 @@ void CrashSteps(int /*signal_number*/) {
       // The reset moves the cursor to the top; the shell's next line goes
       // below the screen instead.
       static constexpr char kBottom[] = "\x1b[999;1H\r\n";
-      const ssize_t a = ::write(g_crash_fd, kModeResetSequence.data(), kModeResetSequence.size());
-      const ssize_t b = ::write(g_crash_fd, kReleaseSequence.data(), kReleaseSequence.size());
-      const ssize_t c = ::write(g_crash_fd, kBottom, sizeof kBottom - 1);
-      (void)a, (void)b, (void)c;
+      const ssize_t a = ::write(g_crash_fd, g_crash_reset, g_crash_reset_bytes);
+      const ssize_t b = ::write(g_crash_fd, kBottom, sizeof kBottom - 1);
+      (void)a, (void)b;
     } else if (step == TerminalStep::ApplyOperators) {
       ::tcsetattr(g_crash_fd, TCSANOW, &g_crash_settings);
     }
@@ -105,6 +105,13 @@ bool TouchesTerminal(TerminalStep step) {
 }  // namespace
 
 PosixSession::PosixSession(int fd) : fd_(fd) { SetCrashHook(CrashSteps); }
+
+void PosixSession::SetCrashReset(std::string_view text) {
+  g_crash_reset_bytes = 0;
+  if (text.size() > sizeof g_crash_reset) return;  // none rather than half of one
+  text.copy(g_crash_reset, text.size());
+  g_crash_reset_bytes = text.size();
+}
 
 bool PosixSession::MayUseTerminal() const {
   return (mode_ != TerminalMode::Operator || in_steps_) && TerminalIsOurs(fd_, operator_group_);

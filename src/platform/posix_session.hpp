@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/host.hpp"
 #include "platform/terminal_modes.hpp"
@@ -21,6 +22,8 @@ class PosixSession {
   explicit PosixSession(int fd);
 
   void SetConsoleSteps(ConsoleSteps* steps) { console_ = steps; }
+  // The reset the crash path sends (kept where a signal handler reads it).
+  static void SetCrashReset(std::string_view text);
   // While the keys come from redirected standard input the terminal's own
   // keys are not read, so its Ctrl+C must still reach the program as
   // SIGINT (Ctrl+Break): raw mode then keeps the signal keys.

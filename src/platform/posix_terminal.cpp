@@ -2,6 +2,8 @@
 
 #include <sys/ioctl.h>
 
+#include <utility>
+
 #include "platform/failure.hpp"
 #include "platform/posix_signals.hpp"
 
@@ -14,6 +16,12 @@ namespace {
 constexpr int kLineModeQueueBytes = 4095;
 
 }  // namespace
+
+PosixTerminal::PosixTerminal(int fd, bool utf8, TerminalCapabilities caps)
+    : fd_(fd), utf8_(utf8), caps_(std::move(caps)), session_(fd) {
+  // The crash path sends the same reset the take-back does, and the hand-back.
+  session_.SetCrashReset(ChildResetSequence(caps_) + HandBackSequence(caps_));
+}
 
 void PosixTerminal::Write(std::string_view bytes) {
   // In the background, or once the terminal is the operator's again,

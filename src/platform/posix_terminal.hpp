@@ -9,12 +9,12 @@ namespace kx::platform {
 
 class PosixTerminal : public Terminal {
  public:
-  PosixTerminal(int fd, bool utf8, bool colours) : fd_(fd), utf8_(utf8), colours_(colours), session_(fd) {}
+  PosixTerminal(int fd, bool utf8, TerminalCapabilities caps);
 
   void Write(std::string_view bytes) override;
   TerminalSize Size() override;
   bool Utf8() const override { return utf8_; }
-  bool Colours() const override { return colours_; }
+  TerminalCapabilities Capabilities() const override { return caps_; }
   void SetConsoleSteps(ConsoleSteps* steps) override { session_.SetConsoleSteps(steps); }
   void Start() override { session_.Start(); }
   void HandOver() override { session_.HandOver(); }
@@ -29,7 +29,7 @@ class PosixTerminal : public Terminal {
  private:
   int fd_;
   bool utf8_;
-  bool colours_;
+  TerminalCapabilities caps_;
   PosixSession session_;
 };
 

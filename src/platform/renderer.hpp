@@ -3,36 +3,21 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cell_grid.hpp"
+#include "platform/terminal_capabilities.hpp"
 
 namespace kx::platform {
 
-// Every mode a child may leave set that termios does not hold, back to the
-// state the program paints in (xterm's sequences; see the glossary in
-// renderer.cpp). Leaving the alternate screen comes first: it restores a
-// saved cursor state, which the rest then overrides. The scroll region and
-// origin resets move the cursor to the top-left corner.
-inline constexpr std::string_view kModeResetSequence =
-    "\x1b[?1049l"                                          // the normal screen
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"          // no mouse reports
-    "\x1b[?2004l"                                          // no bracketed paste
-    "\x1b[?1l\x1b>"                                        // normal cursor keys and keypad
-    "\x1b[?6l\x1b[r"                                       // no origin mode, the whole screen scrolls
-    "\x1b[?7h"                                             // autowrap
-    "\x1b(B"                                               // G0 is ASCII
-    "\x1b[0m\x1b[?25h";                                    // plain colours, cursor shown
-// Hands the terminal back: colours reset, the cursor shown with the
-// terminal's default shape.
-inline constexpr std::string_view kReleaseSequence = "\x1b[0m\x1b[0 q\x1b[?25h";
-
 class Renderer {
  public:
-  // Without `colours` no colour is sent: the terminal's own colours show,
-  // with blink kept.
-  explicit Renderer(bool utf8, bool colours = true) : utf8_(utf8), colours_(colours) {}
+  // Sends only what `caps` lists: a terminal without colours gets none,
+  // and its own colours show.
+  explicit Renderer(bool utf8, TerminalCapabilities caps = {}) : utf8_(utf8), caps_(std::move(caps)) {}
+
+  const TerminalCapabilities& capabilities() const { return caps_; }
 
   // The terminal's size in cells; a change forgets what it shows.
   void SetTerminalSize(int cols, int rows);
@@ -50,8 +35,9 @@ class Renderer {
   // Appends the bytes that hand the terminal back: colours reset, cursor
   // shown with the terminal's default shape.
   void Release(std::string& out);
-  // Appends kModeResetSequence; where the cursor stands and the colours
-  // are then not known, the cursor is shown.
+  // Appends the reset of every mode a child may leave set beyond termios
+  // (ChildResetSequence); where the cursor stands and the colours are then
+  // not known, the cursor is shown. The reset moves the cursor.
   void ResetModes(std::string& out);
 
  private:
@@ -66,15 +52,25 @@ class Renderer {
   void SendCell(int row, int col, const Cell& cell, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetPen(std::uint8_t attr, bool glyph_is_blank, std::string& out);
+  void SendFullPen(std::uint8_t visible, std::string& out);
   void SendCursor(const CursorState& cursor, int grid_cols, std::string& out);
   bool SameOnScreen(const Shadow& shown, const Cell& wanted) const;
   // The attribute as the terminal will show it.
   std::uint8_t Visible(std::uint8_t attr) const;
-  int MoveCost(int row, int col) const;
-  Shadow& ShadowAt(int row, int col) { return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))]; }
+  bool HasColours() const;        // 8 at least
+  bool HasBrightColours() const;  // 16
+  const std::string& ForegroundParameter(std::uint8_t visible) const;
+  const std::string& BackgroundParameter(std::uint8_t visible) const;
+  // The shortest move from where the cursor stands; its size is the cost.
+  std::string MoveSequence(int row, int col) const;
+  bool RewritingCostsLessThanMoving(const CellGrid& grid, int row, int col) const;
+  const Shadow& ShadowAt(int row, int col) const {
+    return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))];
+  }
+  Shadow& ShadowAt(int row, int col) { return const_cast<Shadow&>(std::as_const(*this).ShadowAt(row, col)); }
 
   bool utf8_;
-  bool colours_;
+  TerminalCapabilities caps_;
   int term_cols_ = 80;
   int term_rows_ = 25;
   bool erase_first_ = false;

@@ -12,14 +12,15 @@
 
 #include "e2e/e2e_common.hpp"
 #include "e2e/job_control.hpp"
+#include "e2e/run_as_job.hpp"
 
 namespace kx::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCtrlZ = "\x1a";
-constexpr const char* kCtrlD = "\x04";
+using test::keys::kCtrlD;
+using test::keys::kCtrlZ;
 
 // Drive C: with the BBS in WC30; WCFILE (selection 5) is the script given.
 struct Bbs : BbsTree {
@@ -61,7 +62,7 @@ TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) 
   Bbs bbs;
   std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/bash");
+  SetValue(env, "SHELL", "/bin/bash");
   PtySession pty;
   pty.SetChildSetup(RunAsJob);
   pty.Start(env);
@@ -246,7 +247,7 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
 TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   Bbs bbs;
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/dash");
+  SetValue(env, "SHELL", "/bin/dash");
   env.push_back("PS1=shell$ ");
   PtySession pty;
   pty.Start(env);
@@ -288,7 +289,7 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
     fs::create_directories(fs::path(bbs.home + "/" + shell.rc_file).parent_path());
     std::ofstream(bbs.home + "/" + shell.rc_file) << shell.rc_text;
     auto env = bbs.Environment();
-    SetEntry(env, "SHELL", shell.path);
+    SetValue(env, "SHELL", shell.path);
     env.push_back("ENV=" + bbs.home + "/.shrc");
     const std::string where1 = bbs.tmp.path() + "/where1";
     const std::string where2 = bbs.tmp.path() + "/where2";
@@ -335,7 +336,7 @@ TEST(Handover, ARelativeShellIsFoundAlongPathOrFallsBackToBinSh) {
     WriteExecutable(bbs.drive + "/WC30/" + c.shell, "#!/bin/sh\necho planted > '" + bbs.marker + "'\n");
     std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
     auto env = bbs.Environment();
-    SetEntry(env, "SHELL", c.shell);
+    SetValue(env, "SHELL", c.shell);
     env.push_back("PS1=rc$ ");  // for /bin/sh
     PtySession pty;
     pty.Start(env);
@@ -375,7 +376,7 @@ TEST(Handover, AShellDropFromRedirectedInputReadsTheStartUpFileAndReportsItsDire
     std::ofstream(bbs.home + "/" + shell.rc_file) << "echo read > '" << bbs.marker << "'\n";
     const std::string cwd_file = bbs.tmp.path() + "/final-directory";
     auto env = bbs.Environment();
-    SetEntry(env, "SHELL", shell.path);
+    SetValue(env, "SHELL", shell.path);
     env.push_back("KALDOREX_CWD_FILE=" + cwd_file);
     const std::string answers = bbs.tmp.path() + "/answers";
     std::ofstream(answers) << "WC30\nC:\nkta5\n10\ncd SUB\nEXIT\n0\ne";

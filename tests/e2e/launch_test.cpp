@@ -68,7 +68,7 @@ TEST(Launch, DropToDosKeepsTheShellsDirectoryForTheNextDrop) {
   if (!fs::exists("/bin/bash")) GTEST_SKIP() << "bash is not installed";
   Bbs bbs;
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/bash");
+  SetValue(env, "SHELL", "/bin/bash");
   std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";  // the system's start-up file sets one too
   PtySession pty;
   pty.Start(env, "/");

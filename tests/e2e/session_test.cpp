@@ -14,6 +14,7 @@
 
 #include "e2e/e2e_common.hpp"
 #include "e2e/job_control.hpp"
+#include "e2e/run_as_job.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -60,7 +61,7 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       BbsTree bbs;
       std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";
       auto env = bbs.Environment();
-      SetEntry(env, "SHELL", shell);
+      SetValue(env, "SHELL", shell);
       env.push_back("PS1=shell$ ");
       PtySession pty;
       pty.SetChildSetup(RunAsJob);  // the operator's interactive shell

@@ -5,11 +5,13 @@
 #include "console/number_item.hpp"
 #include "console/string_item.hpp"
 #include "platform/failure.hpp"
+#include "platform/position.hpp"
 
 namespace kx::console {
 
 using platform::CursorShape;
 using platform::Keystroke;
+using platform::Position;
 
 namespace {
 
@@ -26,7 +28,7 @@ class LinePlacement {
 
   // The print position of offset `offset`, in the form with a deferred wrap
   // after the last column, so writing from there wraps and scrolls as usual.
-  std::pair<int, int> PositionOf(std::size_t offset) {
+  Position PositionOf(std::size_t offset) {
     Follow();
     const int cols = console_.screen().cols();
     const int index = col_ - 1 + static_cast<int>(offset);
@@ -35,24 +37,23 @@ class LinePlacement {
   }
 
   void MoveTo(std::size_t offset) {
-    const auto [row, col] = PositionOf(offset);
-    console_.SetPosition(row, col);
+    const Position at = PositionOf(offset);
+    console_.SetPosition(at.row, at.col);
   }
 
   // Shows the cursor at `offset`: past the last column it stands at the
   // start of the next row, and the window scrolls when that row is below it.
   void ShowCursor(std::size_t offset, CursorShape shape) {
-    auto [row, col] = PositionOf(offset);
-    if (col > console_.screen().cols()) {
-      if (row >= console_.screen().window_bottom()) {
+    Position at = PositionOf(offset);
+    if (at.col > console_.screen().cols()) {
+      if (at.row >= console_.screen().window_bottom()) {
         console_.SetPosition(console_.screen().window_bottom(), 1);
         console_.LineEnd();
-        std::tie(row, col) = PositionOf(offset);
+        at = PositionOf(offset);
       }
-      ++row;
-      col = 1;
+      at = {at.row + 1, 1};
     }
-    console_.ShowCursorAt(row, col, shape);
+    console_.ShowCursorAt(at.row, at.col, shape);
   }
 
  private:

@@ -152,7 +152,7 @@ void Services::NormalEnd(platform::SourcePlace where) {
   throw platform::NormalEnd{};
 }
 
-ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& main_routine) {
+ExitPlan RunWithOrderlyEnd(platform::Host& host, const std::function<void(Services&)>& main_routine) {
   Services s(host);
   Ending ending;
   try {

@@ -44,6 +44,6 @@ struct ExitPlan {
 
 // Runs start-up, then `main_routine`, then the orderly end, whatever way
 // the routine ends.
-ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& main_routine);
+ExitPlan RunWithOrderlyEnd(platform::Host& host, const std::function<void(Services&)>& main_routine);
 
 }  // namespace kx::system

@@ -59,7 +59,7 @@ system::Services& Rig::Services() {
 }
 
 system::ExitPlan Rig::Run(const std::function<void(system::Services&)>& routine) {
-  return system::RunProgram(host, routine);
+  return system::RunWithOrderlyEnd(host, routine);
 }
 
 }  // namespace kx::test

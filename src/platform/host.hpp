@@ -87,6 +87,9 @@ class Launcher {
   virtual LaunchResult Run(const LaunchRequest& request) = 0;
   // Text written where a child's output goes (the built-in interpreter's messages).
   virtual void WriteAsChild(std::string_view text) = 0;
+  // SIGTERM or SIGHUP when one is pending, else 0: a long look-up before a
+  // launch asks between its steps, so that the end is not kept waiting.
+  virtual int PendingEndSignal() const { return 0; }
 };
 
 struct LocalDate {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "platform/failure.hpp"
 #include "system/dos_path.hpp"
 #include "system/dosbox_bridge.hpp"
 #include "system/shell.hpp"
@@ -267,7 +269,11 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   }
 
   std::optional<Found> found;
+  std::unordered_set<std::string> searched;  // a directory PATH names twice is looked in once
   for (const fs::path& dir : search) {
+    // A PATH of thousands of entries takes long: an end asked for meanwhile is not kept waiting.
+    if (const int signal_number = launcher_.PendingEndSignal()) throw platform::SignalEnd{signal_number};
+    if (!searched.insert((dir / "").lexically_normal().string()).second) continue;
     if ((found = FindIn(dir, name, utf8_names_))) break;
   }
   if (!found) {

@@ -68,9 +68,14 @@ class RecordingLauncher : public platform::Launcher {
  public:
   platform::LaunchResult Run(const platform::LaunchRequest& request) override;
   void WriteAsChild(std::string_view text) override { child_output.append(text); }
+  // `end_signal` is pending from the `end_after_asks`-th question on.
+  int PendingEndSignal() const override { return ++end_asks > end_after_asks ? end_signal : 0; }
 
   std::vector<platform::LaunchRequest> runs;
   std::string child_output;
+  int end_signal = 0;
+  int end_after_asks = 0;
+  mutable int end_asks = 0;
   // Runs inside each launch; may change the fake terminal's cursor, say.
   std::function<platform::LaunchResult(const platform::LaunchRequest&)> on_run;
 };

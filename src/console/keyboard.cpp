@@ -112,7 +112,9 @@ std::optional<Keystroke> Keyboard::WaitForKey() {
     if (end_of_input_) return std::nullopt;
     // What is drawn shows before the program waits; while keys typed ahead
     // are still queued, the screens they pass over are not painted.
-    console_.Flush();
+    // Redirected output also gathers while its keys are read ahead (a
+    // regular file): taking the next one waits for nothing.
+    if (!(console_.output_to_stdout() && keys_.HoldsReadAhead())) console_.Flush();
     Pump(decoder_.HasPartial() ? platform::KeyDecoder::kEscTimeoutMs : -1);
   }
 }

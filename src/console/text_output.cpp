@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::uint16_t kIllegalFunctionCall = 5;
 
+// Redirected output waits for the next read, hand-over or end; a script that
+// prints much between two reads still goes out in pieces of about this size.
+constexpr std::size_t kStdoutBufferBytes = 64 * 1024;
+
 bool SizeIsKept(platform::TerminalSize size) {
   return (size.rows == 25 && (size.cols == 80 || size.cols == 40)) ||
          (size.cols == 80 && (size.rows == 43 || size.rows == 50));
@@ -203,7 +207,7 @@ void TextConsole::StdoutByte(std::uint8_t code) {
 void TextConsole::StdoutLineEnd() {
   stdout_pending_ += "\r\n";
   stdout_column_ = 1;
-  FlushStdout();
+  if (stdout_pending_.size() >= kStdoutBufferBytes) FlushStdout();
 }
 
 void TextConsole::FlushStdout() {
@@ -266,7 +270,7 @@ void TextConsole::DrawLabelRow() {
 void TextConsole::WriteDirect(std::string_view text) {
   if (output_to_stdout_) {
     stdout_pending_ += text;
-    if (text.find('\n') != std::string_view::npos) FlushStdout();
+    if (stdout_pending_.size() >= kStdoutBufferBytes) FlushStdout();
     return;
   }
   LocateIfNeeded();

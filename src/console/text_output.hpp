@@ -95,8 +95,9 @@ class TextConsole {
   void LocateIfNeeded();
   void StdoutByte(std::uint8_t code);
   void StdoutLineEnd();
-  // Redirected output goes out a line at a time: at each line end, and
-  // before every read, hand-over and the end.
+  // Redirected output goes out before every read, hand-over and the end
+  // (and when much has gathered): a reader of a pipe sees each prompt
+  // before the program waits, with one write for all that came before it.
   void FlushStdout();
   int Column() const { return output_to_stdout_ ? stdout_column_ : screen_.col(); }
   void DrawLabelRow();

@@ -58,6 +58,9 @@ class ByteSource {
   // Before a child starts: bytes read ahead and not yet handed out go back
   // to the descriptor, where that is possible.
   virtual void GiveBackReadAhead() {}
+  // Whether the next event is already here, read ahead: taking it waits for
+  // nothing and reads nothing.
+  virtual bool HoldsReadAhead() const { return false; }
 };
 
 // Standard output when it is not the terminal; failed writes are ignored.

@@ -24,6 +24,10 @@ class FakeInput : public platform::ByteSource {
   // Nothing more is waiting here: the keys before and after are typed apart.
   void Pause() { Event(platform::InputEvent::Kind::Timeout); }
   bool empty() const { return events_.empty(); }
+  // With `read_ahead`, the scripted events stand for bytes a source has
+  // already read (a redirected regular file): the next one waits for nothing.
+  bool HoldsReadAhead() const override { return read_ahead && !events_.empty(); }
+  bool read_ahead = false;
 
   // Called with each scripted event as the program takes it.
   std::function<void(const platform::InputEvent&)> on_take;

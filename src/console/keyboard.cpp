@@ -1,5 +1,6 @@
 #include "console/keyboard.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.hpp"
@@ -13,6 +14,7 @@ using platform::Keystroke;
 namespace {
 constexpr int kCursorReportTimeoutMs = 250;
 constexpr int kCursorReportMaxEvents = 32;
+constexpr std::string_view kCursorQuestion = "\x1b[6n";
 }  // namespace
 
 std::string KeyText(Keystroke key) {
@@ -69,6 +71,11 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
     case InputEvent::Kind::Terminate:
       throw platform::SignalEnd{event.signal_number};
   }
+  // The answer to the question asked with the first paint only says that the terminal answers.
+  if (ahead_outstanding_ && decoder_.TakeCursorReport()) {
+    ahead_outstanding_ = false;
+    decoder_.ExpectCursorReport(false);
+  }
   // Keys typed on the terminal while standard input supplies the answers are not the operator's answers.
   if (!from_stdin_) queue_.insert(queue_.end(), keys.begin(), keys.end());
 }
@@ -114,7 +121,7 @@ std::optional<Keystroke> Keyboard::WaitForKey() {
     // are still queued, the screens they pass over are not painted.
     // Redirected output also gathers while its keys are read ahead (a
     // regular file): taking the next one waits for nothing.
-    if (!(console_.output_to_stdout() && keys_.HoldsReadAhead())) console_.Flush();
+    if (!(console_.output_to_stdout() && keys_.HoldsReadAhead())) FlushBeforeWait();
     Pump(decoder_.HasPartial() ? platform::KeyDecoder::kEscTimeoutMs : -1);
   }
 }
@@ -182,14 +189,40 @@ void Keyboard::HandTypeAheadTo(platform::Terminal& terminal) {
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(keys));
 }
 
+void Keyboard::FlushBeforeWait() {
+  if (std::exchange(asked_ahead_, true) || !ReportSource() || !console_.terminal() || reports_unanswered_) {
+    console_.Flush();
+    return;
+  }
+  // Nobody waits for this answer: it comes while the operator reads the
+  // screen, and tells whether the terminal answers at all.
+  console_.Flush(kCursorQuestion);
+  ahead_outstanding_ = true;
+  decoder_.ExpectCursorReport(true);
+}
+
 std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
-  platform::ByteSource* source = from_stdin_ ? tty_ : &keys_;
+  platform::ByteSource* source = ReportSource();
   platform::Terminal* terminal = console_.terminal();
+  if (ahead_outstanding_ && source) {
+    // Whatever has come since is taken without waiting; a terminal that has
+    // not answered the first question by now never will.
+    for (int i = 0; i < kCursorReportMaxEvents && ahead_outstanding_; ++i) {
+      const InputEvent event = source->Next(0);
+      if (event.kind == InputEvent::Kind::Timeout) break;
+      HandleEvent(event, source == &keys_);
+    }
+    if (ahead_outstanding_) {
+      ahead_outstanding_ = false;
+      decoder_.ExpectCursorReport(false);
+      reports_unanswered_ = true;
+    }
+  }
   // A terminal that let one report go unanswered is not asked again: each
   // question would cost the whole timeout. The caller then keeps the
   // position it last knew.
   if (!source || !terminal || reports_unanswered_) return std::nullopt;
-  terminal->Write("\x1b[6n");
+  terminal->Write(kCursorQuestion);
   decoder_.ExpectCursorReport(true);
   std::optional<platform::CursorReport> report;
   for (int i = 0; i < kCursorReportMaxEvents && !report; ++i) {

@@ -47,6 +47,9 @@ class Keyboard {
   // character) stays queued for after the child.
   void HandTypeAheadTo(platform::Terminal& terminal);
   // Asks the terminal where its cursor is; keys typed meanwhile stay queued.
+  // The first wait for a key has already asked once without waiting: a
+  // terminal that has not answered that by now is taken as one that never
+  // answers, and costs no wait.
   std::optional<std::pair<int, int>> QueryCursorPosition();
 
   bool keys_from_stdin() const { return from_stdin_; }
@@ -58,6 +61,9 @@ class Keyboard {
   void HandleEvent(const platform::InputEvent& event, bool from_keys);
   void TakeStdinBytes(const std::string& bytes);
   std::optional<platform::Keystroke> PollOnce();
+  // Paints before a wait; the first time, asks where the cursor is too.
+  void FlushBeforeWait();
+  platform::ByteSource* ReportSource() { return from_stdin_ ? tty_ : &keys_; }
 
   TextConsole& console_;
   platform::ByteSource& keys_;
@@ -68,6 +74,8 @@ class Keyboard {
   bool end_of_input_ = false;
   bool last_was_cr_ = false;
   bool reports_unanswered_ = false;
+  bool asked_ahead_ = false;        // the question that goes out with the first paint
+  bool ahead_outstanding_ = false;  // ... and its answer has not come yet
   // The last read may have left bytes behind (it filled its buffer), so a
   // look for waiting keys must ask the source again.
   bool more_may_wait_ = true;

@@ -294,12 +294,13 @@ void TextConsole::WriteDirect(std::string_view text) {
   }
 }
 
-void TextConsole::Flush() {
+void TextConsole::Flush(std::string_view then) {
   FlushStdout();
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
   std::string out;
   renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
+  out += then;
   if (!out.empty()) terminal_->Write(out);
 }
 

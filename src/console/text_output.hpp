@@ -75,8 +75,9 @@ class TextConsole {
   // cells they land in; CR and LF move the position as a line end does.
   void WriteDirect(std::string_view text);
 
-  // Paints the grid on the terminal (a flush point).
-  void Flush();
+  // Paints the grid on the terminal (a flush point); `then` goes out in the
+  // same write, after the paint.
+  void Flush(std::string_view then = {});
   // Repaints everything after the terminal changed size or came back.
   void Repaint();
   // Gives the terminal back: cursor shown at the print position with the

@@ -31,6 +31,8 @@ class FakeInput : public platform::ByteSource {
 
   // Called with each scripted event as the program takes it.
   std::function<void(const platform::InputEvent&)> on_take;
+  // The timeout of every wait asked for, in order.
+  std::vector<int> timeouts;
 
  private:
   std::deque<platform::InputEvent> events_;

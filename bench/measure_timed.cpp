@@ -248,6 +248,9 @@ void MeasureRedirected(const Tools& tools) {
 // shell started and ended by hand in the same kind of terminal.
 void MeasureShellDrop(const Tools& tools) {
   const std::string shell = fs::exists("/bin/bash") ? "/bin/bash" : "/bin/sh";
+  // Where the shell is ready for a command: bash turns bracketed paste on
+  // for its line editor; sh shows its prompt.
+  const std::string ready = shell == "/bin/bash" ? "\x1b[?2004h" : "kx-shell> ";
   auto env = Environment(tools.tmp);
   env.push_back("SHELL=" + shell);
   env.push_back("PS1=kx-shell> ");
@@ -272,7 +275,7 @@ void MeasureShellDrop(const Tools& tools) {
     std::size_t from = ours.output().size();
     auto t0 = Clock::now();
     ours.Write("10\r");
-    if (!ours.ReadUntil("kx-shell> ", from)) break;
+    if (!ours.ReadUntil(ready, from)) break;
     from = ours.output().size();
     ours.Write("EXIT\r");
     if (!ours.ReadUntil("selection...", from)) break;
@@ -282,7 +285,7 @@ void MeasureShellDrop(const Tools& tools) {
     from = by_hand.output().size();
     t0 = Clock::now();
     by_hand.Write("PS1='kx-shell> ' " + shell + " -i\r");
-    if (!by_hand.ReadUntil("kx-shell> ", from)) break;
+    if (!by_hand.ReadUntil(ready, from)) break;
     from = by_hand.output().size();
     by_hand.Write("exit\r");
     if (!by_hand.ReadUntil("parent> ", from)) break;

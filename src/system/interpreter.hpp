@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory_stamp.hpp"
 #include "platform/host.hpp"
 #include "system/drive_map.hpp"
 
@@ -57,6 +58,20 @@ class Interpreter {
   void ClearScreen(ChildSession& session);
   std::vector<std::string>& NamesOf(char letter) { return current_[static_cast<std::size_t>(letter - 'A')]; }
 
+  // A program found in the first directory its look-up searched: the next
+  // look-up of the same name there takes it after one stat of the directory,
+  // while its entries are as they were (the menu's utilities, launched again
+  // and again from the home directory).
+  struct Prepared {
+    std::string directory;
+    std::string name;
+    platform::DirectoryStamp stamp;
+    std::filesystem::path program;
+    bool dos_program = false;
+  };
+  const Prepared* PreparedFor(const std::filesystem::path& directory, std::string_view name,
+                              const std::optional<platform::DirectoryStamp>& stamp) const;
+
   DriveMap drives_;
   platform::Launcher& launcher_;
   std::vector<std::string> environment_;
@@ -66,6 +81,7 @@ class Interpreter {
   bool emulator_named_ = false;
   char drive_ = 'C';
   std::array<std::vector<std::string>, 26> current_;  // each drive's current directory
+  std::vector<Prepared> prepared_;
 };
 
 }  // namespace kx::system

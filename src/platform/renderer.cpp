@@ -125,10 +125,17 @@ int Renderer::MoveCost(int row, int col) const {
       const int n = std::abs(col - *at_col_);
       return 3 + (n > 1 ? static_cast<int>(std::to_string(n).size()) : 0);
     }
-    if (*at_row_ + 1 == row && row <= term_rows_) return col == 1 ? 2 : (*at_col_ == col ? 1 : 99);
   }
-  return 4 + static_cast<int>(std::to_string(row).size()) +
-         (col > 1 ? 1 + static_cast<int>(std::to_string(col).size()) : 0);
+  const int cup = 4 + static_cast<int>(std::to_string(row).size()) +
+                  (col > 1 ? 1 + static_cast<int>(std::to_string(col).size()) : 0);
+  const int down = LineFeedsCost(row, col);
+  return down >= 0 && down < cup ? down : cup;
+}
+
+int Renderer::LineFeedsCost(int row, int col) const {
+  if (!at_row_ || !at_col_ || row <= *at_row_ || row > term_rows_) return -1;
+  if (col != 1 && col != *at_col_) return -1;
+  return (row - *at_row_) + (col == 1 && *at_col_ != 1 ? 1 : 0);
 }
 
 void Renderer::MoveTo(int row, int col, std::string& out) {
@@ -142,11 +149,11 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
       if (std::abs(n) > 1) AppendNumber(std::abs(n), out);
       out += n > 0 ? 'C' : 'D';
     }
-  } else if (at_row_ && at_col_ && *at_row_ + 1 == row && row <= term_rows_ && (col == 1 || *at_col_ == col)) {
+  } else if (const int down = LineFeedsCost(row, col); down >= 0 && down <= MoveCost(row, col)) {
     // The output is raw, so LF moves straight down; it never scrolls here
-    // because the row below exists and no scroll region is left set.
-    if (col == 1) out += '\r';
-    out += '\n';
+    // because the rows below exist and no scroll region is left set.
+    if (col == 1 && *at_col_ != 1) out += '\r';
+    out.append(static_cast<std::size_t>(row - *at_row_), '\n');
   } else {
     out += "\x1b[";
     if (row > 1 || col > 1) AppendNumber(row, out);

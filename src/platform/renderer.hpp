@@ -48,6 +48,8 @@ class Renderer {
   bool SameOnScreen(const Shadow& shown, const Cell& wanted) const;
   // The attribute as the terminal will show it.
   std::uint8_t Visible(std::uint8_t attr) const;
+  // Line feeds straight down to `row` (a CR first for column 1); -1 where they do not get there.
+  int LineFeedsCost(int row, int col) const;
   int MoveCost(int row, int col) const;
   Shadow& ShadowAt(int row, int col) { return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))]; }
 

@@ -35,6 +35,30 @@ TEST_F(Paint, OneChangedCellIsAMoveAndTheGlyph) {
   EXPECT_EQ(Frame(), "B");
 }
 
+TEST_F(Paint, AMoveStraightDownIsLineFeedsWhereTheyAreShorter) {
+  struct Case {
+    int a_row, a_col;  // 'a' is painted here first: the cursor stands just after it
+    int to_row, to_col;
+    std::string move;
+  };
+  const Case cases[] = {
+      {1, 79, 4, 80, "\n\n\n"},    // three rows down
+      {2, 4, 4, 5, "\n\n"},         // the cursor's own column, further right
+      {1, 1, 3, 1, "\r\n\n"},      // back to column 1 first
+      {1, 1, 9, 1, "\x1b[9H"},       // a CR and eight line feeds would be longer
+      {3, 1, 2, 1, "\x1b[2H"},       // up: never by line feeds
+      {1, 4, 3, 6, "\x1b[3;6H"},     // another column
+  };
+  for (const Case& c : cases) {
+    screen.Clear();
+    Frame();
+    screen.grid().at(c.a_row, c.a_col) = Cell{'a', 0x07, false};
+    Frame();
+    screen.grid().at(c.to_row, c.to_col) = Cell{'b', 0x07, false};
+    EXPECT_EQ(Frame(), c.move + "b") << c.a_row << "," << c.a_col << " to " << c.to_row << "," << c.to_col;
+  }
+}
+
 TEST_F(Paint, ColoursAreOneSgrPerChangeInPcToAnsiOrder) {
   screen.Clear();
   Frame();

@@ -55,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console.Flush();
     vterm_input_write(vt, terminal.written.data() + fed, terminal.written.size() - fed);
     fed = terminal.written.size();
+    if (console.WindowTooSmall()) {
+      // The window shows only the line that says so; the grid follows when it fits.
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{0, 0}, &cell);
+      if (cell.chars[0] != 'K') std::abort();
+      return;
+    }
     const auto& grid = console.screen().grid();
     const std::string wrong = kx::test::GridDifference(screen, grid, std::min(grid.rows(), terminal.size.rows),
                                                        std::min(grid.cols(), terminal.size.cols), false);

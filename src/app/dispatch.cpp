@@ -33,13 +33,16 @@ constexpr std::array<UtilityRow, 9> kUtilities = {{
 // they set stay current for the next.
 void LaunchUtility(const UtilityRow& row, const LaunchSettings& settings, Services& s) {
   const bool first_variant = row.variant == Launch::ClearFirst;
-  if (first_variant) s.runner.Run("CLS");
+  system::RunOutcome outcome;
+  if (first_variant) outcome.Add(s.runner.Run("CLS"));
   const std::string drive_command = settings.drive_spec;
   const std::string directory_command = (first_variant ? "cd " : "CD ") + settings.home_directory;
-  s.runner.Run(drive_command);
-  s.runner.Run(first_variant ? "cd\\" : "CD \\");
-  s.runner.Run(directory_command);
-  s.runner.Run(row.command);
+  outcome.Add(s.runner.Run(drive_command));
+  outcome.Add(s.runner.Run(first_variant ? "cd\\" : "CD \\"));
+  outcome.Add(s.runner.Run(directory_command));
+  outcome.Add(s.runner.Run(row.command));
+  // A failure is shown until a key is pressed; the drop to DOS never waits.
+  s.runner.PauseIfFailed(outcome);
 }
 
 }  // namespace

@@ -35,9 +35,8 @@ void Keyboard::TakeStdinBytes(const std::string& bytes) {
       // CR LF pair is Ctrl+J: nothing in an answer, a key of its own in a
       // key wait.
       queue_.push_back(Keystroke::Char(after_cr ? '\n' : '\r'));
-    } else if (b == 0x7F) {
-      queue_.push_back(Keystroke::Char(8));
     } else if (b != 0) {
+      // 0x7F too is a character here: only the terminal's key sends it as Backspace.
       queue_.push_back(Keystroke::Char(b));
     }
   }
@@ -66,6 +65,9 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
       queue_.push_back(Keystroke::CtrlBreak());
       return;
     case InputEvent::Kind::Resize:
+      console_.Resize();
+      return;
+    case InputEvent::Kind::Redraw:
       console_.Repaint();
       return;
     case InputEvent::Kind::Terminate:

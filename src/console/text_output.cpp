@@ -18,6 +18,10 @@ constexpr std::uint16_t kIllegalFunctionCall = 5;
 // prints much between two reads still goes out in pieces of about this size.
 constexpr std::size_t kStdoutBufferBytes = 64 * 1024;
 
+constexpr std::string_view kWindowTooSmall[] = {"KALDOREX needs a window of at least ", "; this one is ", "."};
+// The cursor shown on the row below that line (which may have wrapped).
+constexpr std::string_view kBelowTheLine = "\r\n\x1b[?25h";
+
 bool SizeIsKept(platform::TerminalSize size) {
   return (size.rows == 25 && (size.cols == 80 || size.cols == 40)) ||
          (size.cols == 80 && (size.rows == 43 || size.rows == 50));
@@ -49,6 +53,8 @@ void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<
   blank_at_first_operation_ = !kept;
   renderer_.SetTerminalSize(size.cols, size.rows);
   renderer_.Forget();
+  window_ = size;
+  small_notice_shown_ = false;
   locate_ = nullptr;
   if (cursor) StartAt(*cursor);
 }
@@ -235,6 +241,13 @@ void TextConsole::HandOver() {
   ShowCursor(CursorShape::Normal);
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
+  if (WindowTooSmall()) {
+    // The child writes below the line; what it leaves is forgotten after it.
+    ShowWindowTooSmall();
+    terminal_->Write(kBelowTheLine);
+    small_notice_shown_ = false;
+    return;
+  }
   // The last frame and the colour reset in one write.
   std::string out;
   renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
@@ -246,6 +259,7 @@ void TextConsole::HandOver() {
 void TextConsole::ForgetTerminal() {
   screen_.MarkAllForeign();
   renderer_.Forget();
+  small_notice_shown_ = false;
 }
 
 void TextConsole::SetLabelRow(bool shown) {
@@ -298,16 +312,55 @@ void TextConsole::Flush(std::string_view then) {
   FlushStdout();
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
+  if (WindowTooSmall()) {
+    // The grid goes on; it is painted whole once the window is large enough.
+    ShowWindowTooSmall();
+    if (!then.empty()) terminal_->Write(then);
+    return;
+  }
   std::string out;
   renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
   out += then;
   if (!out.empty()) terminal_->Write(out);
 }
 
-void TextConsole::Repaint() {
+platform::TerminalSize TextConsole::SmallestWindow() const {
+  // Every row of the text window; the label row below it may be cut off.
+  return platform::TerminalSize{screen_.cols(), screen_.rows() - 1};
+}
+
+bool TextConsole::WindowTooSmall() const {
+  // Redirected output paints nothing on the terminal, so no size matters.
+  const platform::TerminalSize least = SmallestWindow();
+  return terminal_ && !output_to_stdout_ && (window_.cols < least.cols || window_.rows < least.rows);
+}
+
+void TextConsole::ShowWindowTooSmall() {
+  if (small_notice_shown_) return;
+  small_notice_shown_ = true;
+  const auto size_text = [](platform::TerminalSize size) {
+    return std::to_string(size.cols) + "x" + std::to_string(size.rows);
+  };
+  std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  out += std::string(kWindowTooSmall[0]) + size_text(SmallestWindow()) + std::string(kWindowTooSmall[1]) +
+         size_text(window_) + std::string(kWindowTooSmall[2]);
+  terminal_->Write(out);
+  renderer_.Invalidate();  // the next paint erases the line and paints everything
+}
+
+void TextConsole::Resize() {
   if (!terminal_) return;
   const platform::TerminalSize size = terminal_->Size();
-  renderer_.SetTerminalSize(size.cols, size.rows);
+  // The same size again: what the terminal shows is still right.
+  if (size.cols == window_.cols && size.rows == window_.rows) return;
+  Repaint();
+}
+
+void TextConsole::Repaint() {
+  if (!terminal_) return;
+  window_ = terminal_->Size();
+  small_notice_shown_ = false;
+  renderer_.SetTerminalSize(window_.cols, window_.rows);
   renderer_.Invalidate();
   Flush();
 }
@@ -318,6 +371,7 @@ void TextConsole::Release() {
   Flush();
   if (!terminal_) return;
   std::string out;
+  if (WindowTooSmall()) out += kBelowTheLine;
   renderer_.Release(out);
   terminal_->Write(out);
 }

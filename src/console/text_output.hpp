@@ -78,8 +78,13 @@ class TextConsole {
   // Paints the grid on the terminal (a flush point); `then` goes out in the
   // same write, after the paint.
   void Flush(std::string_view then = {});
-  // Repaints everything after the terminal changed size or came back.
+  // The window may have changed size: repaints everything when it did.
+  void Resize();
+  // Repaints everything: the terminal shows what others wrote.
   void Repaint();
+  // The window is smaller than the screen (the label row aside): it shows
+  // only a line saying so.
+  bool WindowTooSmall() const;
   // Gives the terminal back: cursor shown at the print position with the
   // terminal's own shape, colours reset; the cells stay.
   void Release();
@@ -104,6 +109,10 @@ class TextConsole {
   void DrawLabelRow();
   void ZoneEnding();
   void WriteBytes(std::string_view text);
+  // The window the screen needs.
+  platform::TerminalSize SmallestWindow() const;
+  // In a window too small for the screen: the one line that says so, once.
+  void ShowWindowTooSmall();
 
   platform::Terminal* terminal_;
   platform::StandardOutput* standard_output_;
@@ -121,6 +130,8 @@ class TextConsole {
   bool scroll_at_first_operation_ = false;
   bool label_row_shown_ = false;
   bool rang_since_input_ = false;
+  platform::TerminalSize window_;  // the terminal's size, as last asked
+  bool small_notice_shown_ = false;
 };
 
 }  // namespace kx::console

@@ -39,7 +39,9 @@ class Terminal {
 
 // One thing that happened on an input: bytes, or a host signal.
 struct InputEvent {
-  enum class Kind { Bytes, Timeout, EndOfInput, Interrupt, Resize, Terminate };
+  // Resize: the window may have a new size. Redraw: the terminal shows what
+  // others wrote (the program was stopped and continued).
+  enum class Kind { Bytes, Timeout, EndOfInput, Interrupt, Resize, Redraw, Terminate };
   Kind kind = Kind::Timeout;
   std::string bytes;
   int signal_number = 0;  // for Terminate
@@ -80,8 +82,14 @@ struct LaunchRequest {
 struct LaunchResult {
   enum class Outcome { Ran, NotFound, NoMemory, Refused };
   Outcome outcome = Outcome::Ran;
-  int exit_status = 0;
+  int exit_status = 0;    // as a shell reports it: 128 + the signal after a signal
+  int signal_number = 0;  // not 0: the child was ended by this signal instead
+  // Ended by a signal, or with a status other than 0.
+  bool Failed() const { return outcome == Outcome::Ran && (signal_number != 0 || exit_status != 0); }
 };
+
+// The host's name of a signal, such as "Segmentation fault" for SIGSEGV.
+std::string SignalDescription(int signal_number);
 
 // Starts a child and waits for it.
 class Launcher {
@@ -115,6 +123,8 @@ class Environment {
   // The entries in their order, each NAME=value as stored.
   virtual const std::vector<std::string>& Entries() const = 0;
   virtual std::string WorkingDirectory() const = 0;
+  // Whether `path` names an existing directory (a symbolic link to one counts).
+  virtual bool IsDirectory(const std::string& path) const;
 };
 
 // Everything the program gets from its host, handed over at start.
@@ -123,6 +133,7 @@ struct Host {
   ByteSource* tty_input = nullptr;  // the terminal's keys; null without a terminal
   ByteSource* stdin_input = nullptr;
   StandardOutput* standard_output = nullptr;
+  StandardOutput* standard_error = nullptr;  // null: what would go there is dropped
   bool stdin_is_terminal = true;
   bool stdout_is_terminal = true;
   bool utf8_locale = false;  // the locale's character set is UTF-8

@@ -105,8 +105,9 @@ class PosixInput : public ByteSource {
     switch (signal_number) {
       case SIGINT: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
       case SIGTERM: case SIGHUP: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
-      case SIGTSTP: Suspend(); return InputEvent{InputEvent::Kind::Resize, {}, 0};
-      default: return InputEvent{InputEvent::Kind::Resize, {}, 0};  // SIGWINCH, SIGCONT: repaint
+      case SIGTSTP: Suspend(); return InputEvent{InputEvent::Kind::Redraw, {}, 0};
+      case SIGWINCH: return InputEvent{InputEvent::Kind::Resize, {}, 0};
+      default: return InputEvent{InputEvent::Kind::Redraw, {}, 0};  // SIGCONT
     }
   }
 
@@ -135,6 +136,11 @@ class PosixInput : public ByteSource {
 class PosixStandardOutput : public StandardOutput {
  public:
   void Write(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
+};
+
+class PosixStandardError : public StandardOutput {
+ public:
+  void Write(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
 };
 
 class PosixClock : public Clock {
@@ -227,6 +233,7 @@ struct PosixHost::Parts {
   // does not use stays for the utilities it starts.
   PosixInput stdin_input{STDIN_FILENO, nullptr, PosixInput::Sharing::Shared};
   PosixStandardOutput standard_output;
+  PosixStandardError standard_error;
   PosixLauncher launcher;
   PosixClock clock;
   PosixEnvironment environment;
@@ -248,6 +255,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   host_.utf8_locale = utf8;
   host_.stdin_input = &parts_->stdin_input;
   host_.standard_output = &parts_->standard_output;
+  host_.standard_error = &parts_->standard_error;
   host_.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
   host_.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   host_.launcher = &parts_->launcher;

@@ -187,6 +187,7 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
     if (error == 0) {
       const int status = WaitForChild(pid);
       result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
     } else if (error == ENOMEM || error == EAGAIN) {
       result.outcome = LaunchResult::Outcome::NoMemory;
     } else if (error == ENOENT || error == ENOTDIR) {

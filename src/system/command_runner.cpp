@@ -7,6 +7,18 @@ namespace kx::system {
 
 using platform::LaunchResult;
 
+namespace {
+
+// The program a command text names: its first word.
+std::string FirstWord(std::string_view command) {
+  const std::size_t start = command.find_first_not_of(' ');
+  if (start == std::string_view::npos) return "";
+  const std::size_t end = command.find(' ', start);
+  return std::string(command.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+}  // namespace
+
 std::optional<std::string> No87Text(const std::vector<std::string>& environment) {
   for (const std::string& entry : environment) {
     if (entry.compare(0, 5, "NO87=") != 0) continue;
@@ -66,13 +78,14 @@ CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& k
                              Interpreter& interpreter)
     : console_(console), keyboard_(keyboard), host_(host), interpreter_(interpreter) {}
 
-void CommandRunner::Run(std::string_view command, Where where) {
+RunOutcome CommandRunner::Run(std::string_view command, Where where) {
   platform::ServiceCall call(where);
   if (command.size() > kMaxCommandLength) throw platform::Failure(failure::kIllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
   Session session(console_, keyboard_, host_);
   LaunchResult result;
+  RunOutcome outcome;
   // Only an entry spelled exactly COMSPEC= names another interpreter.
   if (const std::string* comspec = platform::FindEntry(environment, "COMSPEC")) {
     platform::LaunchRequest request;
@@ -82,8 +95,12 @@ void CommandRunner::Run(std::string_view command, Where where) {
     request.environment = environment;
     session.HandOver();
     result = host_.launcher->Run(request);
+    // Another interpreter's messages are not known; its status is the command's.
+    if (result.Failed()) {
+      outcome.failed_program = FailedProgram{FirstWord(command), result.exit_status, result.signal_number};
+    }
   } else {
-    interpreter_.Execute(command, session);
+    outcome = interpreter_.Execute(command, session);
   }
   if (const auto no87 = No87Text(environment)) {
     session.HandOver();
@@ -92,10 +109,28 @@ void CommandRunner::Run(std::string_view command, Where where) {
   session.TakeBack();
 
   switch (result.outcome) {
-    case LaunchResult::Outcome::Ran: return;
+    case LaunchResult::Outcome::Ran: return outcome;
     case LaunchResult::Outcome::NoMemory: throw platform::Failure(failure::kOutOfMemory);
     default: throw platform::Failure(failure::kIllegalFunctionCall);
   }
+}
+
+void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
+  // Redirected streams get exactly the bytes they always had.
+  if (!outcome.Failed() || !host_.terminal || !host_.stdin_is_terminal || !host_.stdout_is_terminal) return;
+  if (console_.col() != 1) console_.WriteDirect("\r\n");
+  if (const auto& program = outcome.failed_program) {
+    std::string line = program->name;
+    if (program->signal_number != 0) {
+      line += std::string(*LookupMessage(message::kEndedBySignal)) + std::to_string(program->signal_number) + " (" +
+              platform::SignalDescription(program->signal_number) + ")";
+    } else {
+      line += std::string(*LookupMessage(message::kEndedWithStatus)) + std::to_string(program->exit_status);
+    }
+    console_.WriteDirect(line + "\r\n");
+  }
+  console_.WriteDirect(*LookupMessage(message::kReturnToMenu));
+  keyboard_.KeyWait();
 }
 
 }  // namespace kx::system

@@ -21,7 +21,13 @@ class CommandRunner {
   CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
                 Interpreter& interpreter);
 
-  void Run(std::string_view command, Where where = Where::Current());
+  // What the run showed of failure, for PauseIfFailed.
+  RunOutcome Run(std::string_view command, Where where = Where::Current());
+  // After the runs of a launch, on a terminal that is both standard input
+  // and output: when one failed, a line naming the program that failed and
+  // its status or signal, then a wait for any key, so that what was said
+  // can be read before the menu is painted over it.
+  void PauseIfFailed(const RunOutcome& outcome);
 
  private:
   class Session;

@@ -19,8 +19,15 @@ fs::path Canonical(const fs::path& p) {
 }  // namespace
 
 DriveMap DriveMap::FromEnvironment(const std::vector<std::string>& entries) {
+  std::vector<std::string> refused;
+  return FromEnvironment(entries, nullptr, refused);
+}
+
+DriveMap DriveMap::FromEnvironment(const std::vector<std::string>& entries, const DirectoryTest& is_directory,
+                                   std::vector<std::string>& refused) {
   DriveMap map;
   bool any = false;
+  std::array<bool, 26> decided{};  // the first entry of a letter wins, refused or not
   for (const std::string& entry : entries) {
     if (entry.size() < kPrefix.size() + 3 || entry.compare(0, kPrefix.size(), kPrefix) != 0) continue;
     const char letter = entry[kPrefix.size()];
@@ -28,11 +35,15 @@ DriveMap DriveMap::FromEnvironment(const std::vector<std::string>& entries) {
     const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
     if (upper < 'A' || upper > 'Z') continue;
     auto& root = map.roots_[static_cast<std::size_t>(upper - 'A')];
-    if (root) continue;  // the first entry wins
     const std::string value = entry.substr(kPrefix.size() + 2);
-    if (value.empty()) continue;
-    root = Canonical(value);
+    if (value.empty() || decided[static_cast<std::size_t>(upper - 'A')]) continue;
+    decided[static_cast<std::size_t>(upper - 'A')] = true;
     any = true;
+    if (is_directory && !is_directory(value)) {
+      refused.push_back(entry);
+      continue;
+    }
+    root = Canonical(value);
   }
   if (!any) map.roots_['C' - 'A'] = fs::path("/");
   return map;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@ class DriveMap {
  public:
   // Reads KALDOREX_DRIVE_A .. KALDOREX_DRIVE_Z; without any, C: is "/".
   static DriveMap FromEnvironment(const std::vector<std::string>& entries);
+  // The same, where a letter whose value `is_directory` denies is no drive;
+  // `refused` gets each such entry, NAME=value. A map with only refused
+  // letters has no drive at all (C: is not made "/" for them).
+  using DirectoryTest = std::function<bool(const std::string&)>;
+  static DriveMap FromEnvironment(const std::vector<std::string>& entries, const DirectoryTest& is_directory,
+                                  std::vector<std::string>& refused);
 
   // The host directory of a drive letter (either case), if mapped.
   std::optional<std::filesystem::path> RootOf(char letter) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/failure.hpp"
 #include "system/dos_path.hpp"
@@ -162,12 +163,27 @@ std::string Interpreter::CurrentDosDirectory() const {
   return DosDirectoryText(drive_, current_[static_cast<std::size_t>(drive_ - 'A')]);
 }
 
-void Interpreter::Say(ChildSession& session, std::string_view text) {
+void Interpreter::Print(ChildSession& session, std::string_view text) {
   session.HandOver();
   launcher_.WriteAsChild(std::string(text) + "\r\n");
 }
 
-void Interpreter::Execute(std::string_view command, ChildSession& session) {
+void Interpreter::Say(ChildSession& session, std::string_view text) {
+  Print(session, text);
+  outcome_.message_written = true;
+}
+
+void Interpreter::NoteEnding(const std::string& name, const platform::LaunchResult& result) {
+  if (result.Failed()) outcome_.failed_program = FailedProgram{name, result.exit_status, result.signal_number};
+}
+
+RunOutcome Interpreter::Execute(std::string_view command, ChildSession& session) {
+  outcome_ = RunOutcome{};
+  ExecuteCommand(command, session);
+  return std::exchange(outcome_, RunOutcome{});
+}
+
+void Interpreter::ExecuteCommand(std::string_view command, ChildSession& session) {
   // Only an empty text starts the shell; one of blanks runs nothing.
   if (command.empty()) {
     RunShell(session);
@@ -219,9 +235,12 @@ void Interpreter::ChangeDrive(char letter, ChildSession& session) {
 }
 
 std::optional<char> Interpreter::TakeDrive(std::string_view& path, ChildSession& session) {
-  if (path.size() < 2 || path[1] != ':') return drive_;
-  const char letter = Upper(path[0]);
-  path.remove_prefix(2);
+  char letter = drive_;
+  if (path.size() >= 2 && path[1] == ':') {
+    letter = Upper(path[0]);
+    path.remove_prefix(2);
+  }
+  // The current drive too may be none, when no mapping names a directory.
   if (!drives_.RootOf(letter)) {
     Say(session, kInvalidDrive);
     return std::nullopt;
@@ -234,7 +253,7 @@ void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& sessi
   if (!letter_or_none) return;
   const char letter = *letter_or_none;
   if (argument.empty()) {
-    Say(session, DosDirectoryText(letter, NamesOf(letter)));
+    Print(session, DosDirectoryText(letter, NamesOf(letter)));
     return;
   }
   const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), argument, utf8_names_);
@@ -299,6 +318,7 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   platform::LaunchRequest request{found->path.string(), SplitArguments(words.rest), CurrentHostDirectory().string(),
                                   environment_};
   const platform::LaunchResult result = launcher_.Run(request);
+  NoteEnding(words.first, result);
   if (result.outcome == platform::LaunchResult::Outcome::NoMemory) {
     Say(session, kInsufficientMemory);
   } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
@@ -347,6 +367,7 @@ void Interpreter::RunDosProgram(const fs::path& file, const std::string& argumen
   session.HandOver();
   const platform::LaunchResult result = launcher_.Run(
       {emulator->string(), std::get<std::vector<std::string>>(command), CurrentHostDirectory().string(), environment_});
+  NoteEnding(file.filename().string(), result);
   if (result.outcome != platform::LaunchResult::Outcome::Ran) Say(session, kBadCommand);
 }
 

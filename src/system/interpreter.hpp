@@ -24,6 +24,26 @@ class ChildSession {
   virtual void HandOver() = 0;
 };
 
+// A program of the command that ended by a signal or with a status other than 0.
+struct FailedProgram {
+  std::string name;  // as the command text names it, such as WCFILE.EXE
+  int exit_status = 0;
+  int signal_number = 0;  // not 0: ended by this signal
+};
+
+// What one run, or the runs of one launch, showed of failure.
+struct RunOutcome {
+  bool message_written = false;  // the interpreter said what went wrong
+  std::optional<FailedProgram> failed_program;  // the last one
+
+  bool Failed() const { return message_written || failed_program.has_value(); }
+  // The outcome of a run that came after this one.
+  void Add(const RunOutcome& later) {
+    message_written = message_written || later.message_written;
+    if (later.failed_program) failed_program = later.failed_program;
+  }
+};
+
 class Interpreter {
  public:
   // `start_directory` is the program's starting directory on the host.
@@ -32,7 +52,7 @@ class Interpreter {
   Interpreter(DriveMap drives, const std::filesystem::path& start_directory, platform::Launcher& launcher,
               std::vector<std::string> environment, bool utf8_names = false);
 
-  void Execute(std::string_view command, ChildSession& session);
+  RunOutcome Execute(std::string_view command, ChildSession& session);
 
   char current_drive() const { return drive_; }
   std::filesystem::path CurrentHostDirectory() const;
@@ -44,7 +64,13 @@ class Interpreter {
     std::string rest;  // after the first word, leading blanks removed
   };
 
+  // A message that something went wrong.
+  void ExecuteCommand(std::string_view command, ChildSession& session);
   void Say(ChildSession& session, std::string_view text);
+  // Text that is no failure (the current directory CD prints).
+  void Print(ChildSession& session, std::string_view text);
+  // Notes a program that ended by a signal or with a status other than 0.
+  void NoteEnding(const std::string& name, const platform::LaunchResult& result);
   // Takes an "X:" prefix off `path`: its drive, the current one without a
   // prefix, or nullopt (after the message) for a letter that is no drive.
   std::optional<char> TakeDrive(std::string_view& path, ChildSession& session);
@@ -82,6 +108,7 @@ class Interpreter {
   char drive_ = 'C';
   std::array<std::vector<std::string>, 26> current_;  // each drive's current directory
   std::vector<Prepared> prepared_;
+  RunOutcome outcome_;  // of the command being carried out
 };
 
 }  // namespace kx::system

@@ -10,7 +10,7 @@ struct Message {
   std::string_view text;
 };
 
-constexpr std::array<Message, 32> kMessages = {{
+constexpr std::array<Message, 37> kMessages = {{
     // Run-time errors.
     {0x1000 + 5, "Illegal function call"},
     {0x1000 + 6, "Overflow"},
@@ -35,6 +35,11 @@ constexpr std::array<Message, 32> kMessages = {{
     {message::kModule, "module "},
     {message::kAtAddress, " at address "},
     {message::kBreak, "*Break*"},
+    {message::kEndedWithStatus, " ended with status "},
+    {message::kEndedBySignal, " ended by signal "},
+    {message::kReturnToMenu, "Press any key to return to the menu"},
+    {message::kNotADirectory, " is not a directory; "},
+    {message::kNotADrive, ": is not a drive"},
     // Internal failures.
     {0x9000, "String space corrupt"},
     {0x9007, "Out of stack space"},

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 
 #include "platform/failure.hpp"
@@ -24,6 +25,24 @@ platform::ByteSource& KeySource(platform::Host& host) {
 }
 
 std::string MessageText(std::uint16_t code) { return std::string(FailureMessage(code)); }
+
+// The drives the environment maps; each mapping whose value names no
+// directory is no drive, and is said in one line on standard error.
+DriveMap MappedDrives(platform::Host& host) {
+  const platform::Environment& environment = *host.environment;
+  std::vector<std::string> refused;
+  DriveMap drives = DriveMap::FromEnvironment(
+      environment.Entries(), [&environment](const std::string& path) { return environment.IsDirectory(path); },
+      refused);
+  for (const std::string& entry : refused) {
+    const std::size_t letter_at = entry.find('=') - 1;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[letter_at])));
+    const std::string line = "kaldorex: " + entry + std::string(*LookupMessage(message::kNotADirectory)) + letter +
+                             std::string(*LookupMessage(message::kNotADrive)) + "\n";
+    if (host.standard_error) host.standard_error->Write(line);
+  }
+  return drives;
+}
 
 void Start(Services& s) {
   platform::Host& host = s.host;
@@ -116,7 +135,7 @@ Services::Services(platform::Host& h)
       console(h.terminal, h.standard_output, !h.stdout_is_terminal, *h.clock),
       keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
       prompts(console, keyboard, MessageText),
-      interpreter(DriveMap::FromEnvironment(h.environment->Entries()), h.environment->WorkingDirectory(), *h.launcher,
+      interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher,
                   h.environment->Entries(), h.utf8_locale),
       runner(console, keyboard, h, interpreter) {}
 

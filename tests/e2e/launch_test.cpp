@@ -104,14 +104,14 @@ TEST(Launch, AMissingUtilityIsTheInterpretersMessageAndTheMenuComesBack) {
   GoToMenu(pty);
   const std::size_t before = pty.output().size();
   pty.Type("9\r");
-  // The menu is drawn again at once, so the message is looked for in what was sent.
-  for (int i = 0; i < 100 && pty.output().find("Bad command or file name", before) == std::string::npos; ++i) {
-    pty.Settle(20, 50);
-  }
+  // On a terminal the message stays until a key is pressed; the menu is drawn again after it.
+  ASSERT_TRUE(pty.WaitForText("Press any key to return to the menu")) << pty.ScreenText();
   const std::size_t message = pty.output().find("Bad command or file name", before);
   ASSERT_NE(message, std::string::npos);
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Type("k");
+  for (int i = 0; i < 100 && pty.output().find("<MAIN MENU>", message) == std::string::npos; ++i) pty.Settle(20, 50);
   EXPECT_NE(pty.output().find("<MAIN MENU>", message), std::string::npos);
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
 }
 
 TEST(Launch, SigtermEndsALongPathSearchForAMissingUtility) {

@@ -58,6 +58,9 @@ class PtySession {
   // Shows text on the terminal as if something had written it before the start.
   void Prefill(std::string_view bytes);
   void Signal(int signal_number);
+  // Gives the window a new size, as a terminal's user does: the program's
+  // foreground group gets SIGWINCH when the size differs.
+  void Resize(int cols, int rows);
 
   // Waits until the text shows anywhere on the screen.
   bool WaitForText(std::string_view text, int timeout_ms = 10000);

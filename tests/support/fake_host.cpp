@@ -33,6 +33,7 @@ Rig::Rig() {
   host.tty_input = &keys;
   host.stdin_input = &stdin_bytes;
   host.standard_output = &output;
+  host.standard_error = &errors;
   host.launcher = &launcher;
   host.clock = &clock;
   host.environment = &environment;

@@ -116,6 +116,7 @@ struct Rig {
   FakeInput stdin_bytes;
   FakeTerminal terminal{keys};
   FakeOutput output;
+  FakeOutput errors;  // standard error
   RecordingLauncher launcher;
   FixedClock clock;
   FakeEnvironment environment;

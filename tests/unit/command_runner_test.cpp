@@ -112,6 +112,45 @@ TEST_F(Runner, No87TextFollowsEveryRun) {
   EXPECT_EQ(rig.launcher.child_output, "no coprocessor\r\nno coprocessor\r\n");
 }
 
+TEST_F(Runner, AFailedLaunchIsShownUntilAKeyOnlyWhenBothStreamsAreTheTerminal) {
+  struct Case {
+    bool stdin_is_terminal;
+    bool stdout_is_terminal;
+    platform::LaunchResult result;
+    std::string shown;  // "": no pause
+  };
+  using R = platform::LaunchResult;
+  const std::string pause = "Press any key to return to the menu";
+  const Case cases[] = {
+      {true, true, R{R::Outcome::Ran, 3, 0}, "WCFILE.EXE ended with status 3\r\n" + pause},
+      {true, true, R{R::Outcome::Ran, 139, 11}, "WCFILE.EXE ended by signal 11 (Segmentation fault)\r\n" + pause},
+      {true, true, R{R::Outcome::Ran, 0, 0}, ""},
+      {false, true, R{R::Outcome::Ran, 3, 0}, ""},
+      {true, false, R{R::Outcome::Ran, 3, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    test::Rig fresh;
+    fresh.environment.entries = {"COMSPEC=/opt/dos/COMMAND.COM"};
+    fresh.host.stdin_is_terminal = c.stdin_is_terminal;
+    fresh.host.stdout_is_terminal = c.stdout_is_terminal;
+    fresh.launcher.on_run = [&c](const platform::LaunchRequest&) { return c.result; };
+    Services& services = fresh.Services();
+    services.console.TakeOver({80, 25}, std::pair{1, 1});
+    (c.stdin_is_terminal ? fresh.keys : fresh.stdin_bytes).Bytes("k");
+    services.runner.PauseIfFailed(services.runner.Run("WCFILE.EXE"));
+    services.console.Flush();
+    std::string text;
+    for (int row = 1; row <= 2; ++row) {
+      for (int col = 1; col <= 80; ++col) text += static_cast<char>(services.console.screen().grid().at(row, col).glyph);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (row == 1) text += "\r\n";
+    }
+    EXPECT_EQ(text, c.shown.empty() ? "\r\n" : c.shown);
+    // The key typed ahead answers the pause, or is still there for the menu.
+    EXPECT_EQ(services.keyboard.KeyPoll(), c.shown.empty() ? "k" : "");
+  }
+}
+
 TEST(No87, Values) {
   EXPECT_EQ(No87Text({"NO87=x"}), "x");
   EXPECT_EQ(No87Text({"NO87=   y z"}), "y z");

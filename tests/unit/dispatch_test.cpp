@@ -114,6 +114,7 @@ struct UtilityTree : ::testing::Test {
   static Trace Select(test::Rig& rig, float selection) {
     const std::size_t runs_before = rig.launcher.runs.size();
     rig.launcher.child_output.clear();
+    rig.Type("k");  // for the pause after a launch that failed
     Dispatch(selection, LaunchSettings{"WC30", "C:"}, rig.Services());
     Trace trace;
     for (std::size_t i = runs_before; i < rig.launcher.runs.size(); ++i) {

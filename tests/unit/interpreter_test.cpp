@@ -83,6 +83,62 @@ TEST_F(Tree, WithoutAMapCIsTheHostRoot) {
   EXPECT_FALSE(map.RootOf('D'));
 }
 
+TEST_F(Tree, AMappingThatNamesNoDirectoryIsNoDrive) {
+  const std::string missing = (root / "missing").string();
+  const auto is_directory = [](const std::string& path) { return fs::is_directory(path); };
+  std::vector<std::string> refused;
+  // The refused first entry of C: still wins over a later one.
+  const DriveMap map = DriveMap::FromEnvironment(
+      {"KALDOREX_DRIVE_C=" + missing, "KALDOREX_DRIVE_c=" + (root / "c").string(),
+       "KALDOREX_DRIVE_D=" + (root / "d").string()},
+      is_directory, refused);
+  EXPECT_EQ(refused, (std::vector<std::string>{"KALDOREX_DRIVE_C=" + missing}));
+  EXPECT_FALSE(map.RootOf('C'));
+  EXPECT_TRUE(map.RootOf('D'));
+
+  // With no drive left at all, C: is not made the host root, and what needs
+  // the current drive says it is none.
+  refused.clear();
+  environment = {"KALDOREX_DRIVE_C=" + missing, "PATH=" + (root / "bin").string()};
+  Interpreter none(DriveMap::FromEnvironment(environment, is_directory, refused), "/", launcher, environment);
+  EXPECT_EQ(refused.size(), 1u);
+  EXPECT_EQ(Run(none, {"CD \\", "CD WC30", "C:", "tool"}),
+            "Invalid drive specification\r\nInvalid drive specification\r\nInvalid drive specification\r\n"
+            "Invalid drive specification\r\n");
+  EXPECT_TRUE(launcher.runs.empty());
+}
+
+TEST_F(Tree, ARunTellsTheMessagesAndTheProgramThatFailed) {
+  struct Case {
+    const char* command;
+    platform::LaunchResult result;  // of the program, when one runs
+    bool message_written;
+    std::optional<FailedProgram> failed;
+  };
+  using R = platform::LaunchResult;
+  const Case cases[] = {
+      {"wcfile.exe", R{R::Outcome::Ran, 0, 0}, false, std::nullopt},
+      {"wcfile.exe", R{R::Outcome::Ran, 3, 0}, false, FailedProgram{"wcfile.exe", 3, 0}},
+      {"WCRENUM -A", R{R::Outcome::Ran, 139, 11}, false, FailedProgram{"WCRENUM", 139, 11}},
+      {"nothing.exe", {}, true, std::nullopt},
+      {"CD NOWHERE", {}, true, std::nullopt},
+      {"Q:", {}, true, std::nullopt},
+      {"CD", {}, false, std::nullopt},  // the current directory is said, not a failure
+      {"", R{R::Outcome::Ran, 1, 0}, false, std::nullopt},  // the shell's status is the operator's last command's
+  };
+  for (const Case& c : cases) {
+    launcher.on_run = [&c](const platform::LaunchRequest&) { return c.result; };
+    Interpreter interp = Make(root / "c" / "WC30");
+    const RunOutcome outcome = interp.Execute(c.command, session);
+    EXPECT_EQ(outcome.message_written, c.message_written) << c.command;
+    ASSERT_EQ(outcome.failed_program.has_value(), c.failed.has_value()) << c.command;
+    if (!c.failed) continue;
+    EXPECT_EQ(outcome.failed_program->name, c.failed->name) << c.command;
+    EXPECT_EQ(outcome.failed_program->exit_status, c.failed->exit_status) << c.command;
+    EXPECT_EQ(outcome.failed_program->signal_number, c.failed->signal_number) << c.command;
+  }
+}
+
 TEST_F(Tree, DirectoryCommands) {
   struct Case {
     std::vector<const char*> commands;

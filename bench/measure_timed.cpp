@@ -74,14 +74,17 @@ bool AwaitStart(int fifo, int timeout_ms) {
   return ::read(fifo, &c, 1) == 1;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, std::vector<std::string> env) {
-  std::vector<char*> e;
-  for (auto& s : env) e.push_back(s.data());
-  e.push_back(nullptr);
-  std::vector<std::string> args = argv;
-  std::vector<char*> a;
-  for (auto& s : args) a.push_back(s.data());
-  a.push_back(nullptr);
+// A list of strings as exec takes it: pointers into `strings`, ended by null.
+std::vector<char*> ExecList(std::vector<std::string>& strings) {
+  std::vector<char*> list;
+  for (auto& s : strings) list.push_back(s.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+pid_t Spawn(std::vector<std::string> argv, const std::string& dir, std::vector<std::string> env) {
+  const std::vector<char*> e = ExecList(env);
+  const std::vector<char*> a = ExecList(argv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -104,13 +107,9 @@ double RunRedirected(const std::vector<std::string>& argv, const std::string& in
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     std::vector<std::string> env = environment;
-    std::vector<char*> e;
-    for (auto& v : env) e.push_back(v.data());
-    e.push_back(nullptr);
     std::vector<std::string> args = argv;
-    std::vector<char*> a;
-    for (auto& v : args) a.push_back(v.data());
-    a.push_back(nullptr);
+    const std::vector<char*> e = ExecList(env);
+    const std::vector<char*> a = ExecList(args);
     ::execve(a[0], a.data(), e.data());
     _exit(127);
   }

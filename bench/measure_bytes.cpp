@@ -25,7 +25,7 @@ void MeasureScreenBytes() {
   struct Sent {
     double ours, bound;
   };
-  Sent menu{}, title{}, not_available{};
+  Sent menu{}, title{};
   for (const ScreenSample& s : DrawEveryScreen()) {
     std::string ncurses_sent;
     const double ncurses = static_cast<double>(NcursesBytes(s.screen, &ncurses_sent));
@@ -47,7 +47,6 @@ void MeasureScreenBytes() {
     const Sent sent{static_cast<double>(s.program_bytes), bound + kLeastErase};
     if (s.name == "main menu") menu = sent;
     if (s.name == "title") title = sent;
-    if (s.name == "not available") not_available = sent;
   }
   const PromptBytes p = MeasurePromptBytes();
   Add({"bytes: identical repaint", static_cast<double>(p.identical_repaint), 0, "", "B", "0", p.identical_repaint == 0});
@@ -59,19 +58,25 @@ void MeasureScreenBytes() {
   Add({"bytes: redo sequence at the menu", static_cast<double>(p.redo_sequence), 0, "", "B", "-", true});
 
   // A sysop on a serial line or a modem: all the program sends (erase and
-  // cursor included), against the least any painter could (each paint's
-  // bound and an erase before it). The round trip is 99 (two echoed
-  // characters), Enter, the not-available screen, a key, the menu again.
-  const Sent round_trip{2 + not_available.ours + menu.ours, 2 + not_available.bound + menu.bound};
+  // cursor included), against the least any painter could (the paint's
+  // bound and an erase before it). The round trip is in the typing group.
   for (const int baud : {9600, 2400}) {
-    const std::string at = "link " + std::to_string(baud) + " baud: ";
-    for (const auto& [name, sent] : {std::pair{"main menu", menu}, std::pair{"title", title},
-                                     std::pair{"not-available round trip", round_trip}}) {
-      const double ours = LinkSeconds(sent.ours, baud);
-      const double least = LinkSeconds(sent.bound, baud);
-      Add({at + name, ours, least, "tight bound", "s", "-", true});
+    for (const auto& [name, sent] : {std::pair{"main menu", menu}, std::pair{"title", title}}) {
+      AddLinkRow(name, baud, sent.ours, sent.bound);
     }
   }
+}
+
+void AddLinkRow(const std::string& name, int baud, double bytes, double least_bytes) {
+  Add({"link " + std::to_string(baud) + " baud: " + name, LinkSeconds(bytes, baud), LinkSeconds(least_bytes, baud),
+       "tight bound", "s", "-", true});
+}
+
+double LeastScreenBytes(const std::string& screen) {
+  for (const ScreenSample& s : DrawEveryScreen()) {
+    if (s.name == screen) return static_cast<double>(LowerBoundBytes(s.screen)) + kLeastErase;
+  }
+  return 0;
 }
 
 }  // namespace kx::bench

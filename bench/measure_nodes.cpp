@@ -70,8 +70,11 @@ void MeasureTyping(const Tools& tools) {
   p.Drain(20);
   const double bytes = static_cast<double>(p.output().size() - bytes0) / kLoops;
   const double cpu_us = (p.CpuSecondsPrecise() - cpu0) * 1e6 / kLoops;
-  Add({"typing: bytes of one 99, Enter, key loop", bytes, 0, "", "B", "-", loops == kLoops});
+  // The least: the two characters echoed, then the not-available screen and the menu, each erased first.
+  const double least = 2 + LeastScreenBytes("not available") + LeastScreenBytes("main menu");
+  Add({"typing: bytes of one 99, Enter, key loop", bytes, least, "tight bound", "B", "-", loops == kLoops});
   Add({"typing: CPU of one 99, Enter, key loop", cpu_us, 0, "", "us", "-", loops == kLoops});
+  for (const int baud : {9600, 2400}) AddLinkRow("not-available round trip", baud, bytes, least);
 }
 
 }  // namespace kx::bench

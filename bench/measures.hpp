@@ -19,6 +19,11 @@ void MeasureTyping(const Tools& tools);      // typing: one menu loop typed a ke
 void MeasureIdle(const Tools& tools);        // idle: CPU while waiting, the end after a hang-up
 void MeasurePaintTime(char* program_name);   // paint: the renderer's micro-benchmarks
 
+// A row of the seconds `bytes` take on a serial line of `baud`, beside `least_bytes`.
+void AddLinkRow(const std::string& name, int baud, double bytes, double least_bytes);
+// The least any painter sends for one of the program's screens, its erase included.
+double LeastScreenBytes(const std::string& screen);
+
 // From the key pause, through the title and about screens, to the menu prompt.
 void PassToMenu(PtyProgram& p);
 // A program started and answered up to its main menu; false if it did not get there.

@@ -17,8 +17,16 @@ build:
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build build -j $(JOBS)
 
-run: build
-	./build/kaldorex
+# The run command: builds, then starts the program on the demo tree (or on the
+# tree a KALDOREX_DRIVE_ variable names) with ARGS, for example ARGS=--help.
+run:
+	./run.sh $(ARGS)
+
+# Pictures of the title screen and the main menu in a real xterm, in doc/.
+.PHONY: screenshots
+screenshots: build
+	@scripts/need-packages screenshots
+	scripts/screenshots
 
 test: unit fuzz
 

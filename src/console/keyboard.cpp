@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cp437.hpp"
+#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 
 namespace kx::console {
@@ -14,7 +15,6 @@ using platform::Keystroke;
 namespace {
 constexpr int kCursorReportTimeoutMs = 250;
 constexpr int kCursorReportMaxEvents = 32;
-constexpr std::string_view kCursorQuestion = "\x1b[6n";
 }  // namespace
 
 std::string KeyText(Keystroke key) {
@@ -198,7 +198,7 @@ void Keyboard::FlushBeforeWait() {
   }
   // Nobody waits for this answer: it comes while the operator reads the
   // screen, and tells whether the terminal answers at all.
-  console_.Flush(kCursorQuestion);
+  console_.Flush(platform::escape::kCursorPositionRequest);
   ahead_outstanding_ = true;
   decoder_.ExpectCursorReport(true);
 }
@@ -224,7 +224,7 @@ std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
   // question would cost the whole timeout. The caller then keeps the
   // position it last knew.
   if (!source || !terminal || reports_unanswered_) return std::nullopt;
-  terminal->Write(kCursorQuestion);
+  terminal->Write(platform::escape::kCursorPositionRequest);
   decoder_.ExpectCursorReport(true);
   std::optional<platform::CursorReport> report;
   for (int i = 0; i < kCursorReportMaxEvents && !report; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 
 namespace kx::console {
@@ -19,8 +20,6 @@ constexpr std::uint16_t kIllegalFunctionCall = 5;
 constexpr std::size_t kStdoutBufferBytes = 64 * 1024;
 
 constexpr std::string_view kWindowTooSmall[] = {"KALDOREX needs a window of at least ", "; this one is ", "."};
-// The cursor shown on the row below that line (which may have wrapped).
-constexpr std::string_view kBelowTheLine = "\r\n\x1b[?25h";
 
 bool SizeIsKept(platform::TerminalSize size) {
   return (size.rows == 25 && (size.cols == 80 || size.cols == 40)) ||
@@ -42,7 +41,7 @@ TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput*
       standard_output_(standard_output),
       output_to_stdout_(output_to_stdout),
       clock_(clock),
-      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Colours() : true) {}
+      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Capabilities() : platform::TerminalCapabilities{}) {}
 
 void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor) {
   const bool kept = SizeIsKept(size);
@@ -244,14 +243,14 @@ void TextConsole::HandOver() {
   if (WindowTooSmall()) {
     // The child writes below the line; what it leaves is forgotten after it.
     ShowWindowTooSmall();
-    terminal_->Write(kBelowTheLine);
+    terminal_->Write(BelowTheLine());
     small_notice_shown_ = false;
     return;
   }
   // The last frame and the colour reset in one write.
   std::string out;
   renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
-  out += "\x1b[0m";
+  out += platform::escape::kSgrReset;
   terminal_->Write(out);
   renderer_.Forget();
 }
@@ -329,6 +328,9 @@ platform::TerminalSize TextConsole::SmallestWindow() const {
   return platform::TerminalSize{screen_.cols(), screen_.rows() - 1};
 }
 
+// The cursor shown on the row below that line (which may have wrapped).
+std::string TextConsole::BelowTheLine() const { return "\r\n" + renderer_.capabilities().cursor_show; }
+
 bool TextConsole::WindowTooSmall() const {
   // Redirected output paints nothing on the terminal, so no size matters.
   const platform::TerminalSize least = SmallestWindow();
@@ -341,7 +343,8 @@ void TextConsole::ShowWindowTooSmall() {
   const auto size_text = [](platform::TerminalSize size) {
     return std::to_string(size.cols) + "x" + std::to_string(size.rows);
   };
-  std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  const platform::TerminalCapabilities& caps = renderer_.capabilities();
+  std::string out = std::string(platform::escape::kSgrReset) + caps.clear + caps.cursor_hide;
   out += std::string(kWindowTooSmall[0]) + size_text(SmallestWindow()) + std::string(kWindowTooSmall[1]) +
          size_text(window_) + std::string(kWindowTooSmall[2]);
   terminal_->Write(out);
@@ -371,7 +374,7 @@ void TextConsole::Release() {
   Flush();
   if (!terminal_) return;
   std::string out;
-  if (WindowTooSmall()) out += kBelowTheLine;
+  if (WindowTooSmall()) out += BelowTheLine();
   renderer_.Release(out);
   terminal_->Write(out);
 }

@@ -85,6 +85,7 @@ class TextConsole {
   // The window is smaller than the screen (the label row aside): it shows
   // only a line saying so.
   bool WindowTooSmall() const;
+  std::string BelowTheLine() const;
   // Gives the terminal back: cursor shown at the print position with the
   // terminal's own shape, colours reset; the cells stay.
   void Release();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal_capabilities.hpp"
+
 namespace kx::platform {
 
 struct TerminalSize {
@@ -22,8 +24,8 @@ class Terminal {
   virtual TerminalSize Size() = 0;
   // Whether glyphs can be sent as UTF-8 (the locale's character set).
   virtual bool Utf8() const = 0;
-  // Whether colours may be sent (NO_COLOR asks for none).
-  virtual bool Colours() const { return true; }
+  // What the terminal understands (TERM's terminfo entry, NO_COLOR).
+  virtual TerminalCapabilities Capabilities() const { return {}; }
   // Raw mode for the program itself; the operator's settings are saved the first time.
   virtual void EnterRawMode() = 0;
   // Puts the operator's settings in force (for a child, and at the end).

@@ -18,6 +18,7 @@
 #include "platform/posix_launcher.hpp"
 #include "platform/posix_signals.hpp"
 #include "platform/posix_terminal.hpp"
+#include "platform/terminfo.hpp"
 
 extern char** environ;
 
@@ -197,6 +198,21 @@ bool ColoursWanted() {
   return !value || !*value;
 }
 
+// What the terminal on `fd` understands: TERM's terminfo entry; without
+// one, an xterm-like terminal's, said in one line.
+TerminalCapabilities CapabilitiesOf(int fd) {
+  const char* term = std::getenv("TERM");
+  std::optional<TerminalCapabilities> caps = ReadTerminfo(term, fd);
+  if (!caps) {
+    caps.emplace();
+    if (term && *term) {
+      const std::string line = std::string("kaldorex: TERM=") + term + " has no terminfo entry; sending xterm's sequences\n";
+      WriteAll(STDERR_FILENO, line);
+    }
+  }
+  return ColoursWanted() ? *caps : WithoutColours(*caps);
+}
+
 // The terminal the screen is painted on: the controlling terminal, else
 // (no controlling terminal, as under setsid) standard output or standard
 // input when it is one. It is opened anew, not shared with the children's
@@ -245,7 +261,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   const bool utf8 = LocaleIsUtf8();
   parts_->tty_fd = OpenScreenTerminal();
   if (parts_->tty_fd >= 0) {
-    parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8, ColoursWanted());
+    parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8, CapabilitiesOf(parts_->tty_fd));
     parts_->terminal->KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
     parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 #include "platform/posix_signals.hpp"
 
@@ -22,12 +23,10 @@ volatile std::sig_atomic_t g_restore_ready = 0;
 int g_restore_fd = -1;
 termios g_restore_settings{};
 
-constexpr char kResetSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h";
-
 }  // namespace
 
 void SendResetSequence(int fd) {
-  const ssize_t ignored = ::write(fd, kResetSequence, sizeof kResetSequence - 1);
+  const ssize_t ignored = ::write(fd, escape::kHandBack.data(), escape::kHandBack.size());
   (void)ignored;
 }
 

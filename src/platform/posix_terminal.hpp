@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <optional>
+#include <utility>
 
 #include "platform/host.hpp"
 
@@ -12,12 +13,12 @@ namespace kx::platform {
 
 class PosixTerminal : public Terminal {
  public:
-  PosixTerminal(int fd, bool utf8, bool colours) : fd_(fd), utf8_(utf8), colours_(colours) {}
+  PosixTerminal(int fd, bool utf8, TerminalCapabilities caps) : fd_(fd), utf8_(utf8), caps_(std::move(caps)) {}
 
   void Write(std::string_view bytes) override;
   TerminalSize Size() override;
   bool Utf8() const override { return utf8_; }
-  bool Colours() const override { return colours_; }
+  TerminalCapabilities Capabilities() const override { return caps_; }
   void EnterRawMode() override;
   void RestoreOperatorMode() override;
   void AdoptCurrentModeAsOperators() override;
@@ -46,7 +47,7 @@ class PosixTerminal : public Terminal {
 
   int fd_;
   bool utf8_;
-  bool colours_;
+  TerminalCapabilities caps_;
   bool raw_ = false;
   bool keep_signal_keys_ = false;
   int typed_ahead_ = 0;  // bytes waiting when raw mode was first entered

@@ -1,37 +1,36 @@
-// Escape sequences sent (ECMA-48 / xterm):
-//   CSI r;c H     CUP, cursor to row r, column c (CSI r H for column 1)
-//   CSI n C/D     CUF/CUB, cursor n columns right/left; CR and LF for the next row
-//   CSI 2 J       ED, erase the whole display in the current background
-//   CSI t;b r     DECSTBM, scroll region rows t..b; CSI r resets it (and homes)
-//   CSI n S       SU, scroll the region up n rows
-//   CSI ... m     SGR: 0 reset, 5/25 blink on/off, 30-37/90-97 foreground,
-//                 40-47 background
-//   CSI ? 25 l/h  DECTCEM, hide/show the cursor
-//   CSI n SP q    DECSCUSR: 0 terminal default, 2 steady block, 4 steady underline
-//   BEL           the beep
-// REP is never sent: terminals disagree on what it repeats after a
-// multi-byte character.
+// Paints the cell grid with the sequences of platform/escape_sequences.hpp,
+// or the strings TERM's terminfo entry lists for them (the capabilities).
 #include "platform/renderer.hpp"
 
 #include <algorithm>
 
 #include "platform/cp437.hpp"
+#include "platform/escape_sequences.hpp"
 
 namespace kx::platform {
 namespace {
 
+// The parts of a PC text attribute.
 constexpr std::uint8_t kBlinkBit = 0x80;
+constexpr std::uint8_t kBackgroundMask = 0x70;
+constexpr std::uint8_t kForegroundMask = 0x0F;
+constexpr std::uint8_t kBrightBit = 0x08;
+constexpr std::uint8_t kColourMask = 0x07;  // a foreground without its brightness
+// The terminal's own pair, as the PC shows it: light grey on black; and
+// its reverse, black on light grey.
+constexpr std::uint8_t kPlainAttr = 0x07;
+constexpr std::uint8_t kReverseAttr = 0x70;
 
 // The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
 int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
-int ForegroundSgr(std::uint8_t attr) {
-  const int fg = attr & 0x0F;
-  return (fg & 8 ? 90 : 30) + AnsiColour(fg & 7);
-}
-int BackgroundSgr(std::uint8_t attr) { return 40 + AnsiColour((attr >> 4) & 7); }
-
 bool IsBlankGlyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
+
+// Whether `glyph` looks the same in the two attributes: a blank shows only
+// its background, neither its foreground nor blink.
+bool ShowsAlike(std::uint8_t glyph, std::uint8_t a, std::uint8_t b) {
+  return IsBlankGlyph(glyph) ? ((a ^ b) & kBackgroundMask) == 0 : a == b;
+}
 
 void AppendNumber(int n, std::string& out) { out += std::to_string(n); }
 
@@ -67,9 +66,28 @@ void Renderer::EnsureShadow(const CellGrid& grid) {
   scan_every_row_ = true;
 }
 
+bool Renderer::HasColours() const { return !caps_.foreground[7].empty(); }
+bool Renderer::HasBrightColours() const { return !caps_.foreground[15].empty(); }
+
 std::uint8_t Renderer::Visible(std::uint8_t attr) const {
-  // Without colours every cell is the terminal's default pair, shown as 7 on 0.
-  return colours_ ? attr : static_cast<std::uint8_t>((attr & kBlinkBit) | 0x07);
+  if (!caps_.sgr) return kPlainAttr;
+  const int blink = caps_.blink.empty() ? 0 : attr & kBlinkBit;
+  if (HasBrightColours()) return static_cast<std::uint8_t>((attr & ~kBlinkBit) | blink);
+  // With 8 colours, or none, a bright foreground is bold where the terminal has bold.
+  const int bright = caps_.bold.empty() ? 0 : attr & kBrightBit;
+  if (HasColours()) return static_cast<std::uint8_t>((attr & (kBackgroundMask | kColourMask)) | bright | blink);
+  // Without colours the terminal's own pair shows, reversed where the cell has a background.
+  const bool reverse = (attr & kBackgroundMask) != 0 && !caps_.reverse.empty();
+  return static_cast<std::uint8_t>((reverse ? kReverseAttr : kPlainAttr) | bright | blink);
+}
+
+const std::string& Renderer::ForegroundParameter(std::uint8_t attr) const {
+  const int bright = HasBrightColours() ? attr & kBrightBit : 0;
+  return caps_.foreground[static_cast<std::size_t>(AnsiColour(attr & kColourMask) + bright)];
+}
+
+const std::string& Renderer::BackgroundParameter(std::uint8_t attr) const {
+  return caps_.background[static_cast<std::size_t>(AnsiColour((attr & kBackgroundMask) >> 4))];
 }
 
 bool Renderer::SameOnScreen(const Shadow& shown, const Cell& wanted) const {
@@ -77,85 +95,90 @@ bool Renderer::SameOnScreen(const Shadow& shown, const Cell& wanted) const {
   if (shown.cell.glyph != wanted.glyph) return false;
   const std::uint8_t attr = Visible(wanted.attr);
   // A blank shows only its background: neither its foreground nor blink.
-  if (IsBlankGlyph(wanted.glyph)) return ((shown.cell.attr ^ attr) & 0x70) == 0;
-  return shown.cell.attr == attr;
+  return ShowsAlike(wanted.glyph, shown.cell.attr, attr);
+}
+
+void Renderer::SendFullPen(std::uint8_t attr, std::string& out) {
+  out += escape::kCsi;
+  out += '0';  // a reset first, the parameters follow
+  auto part = [&](const std::string& parameter) {
+    out += ';';
+    out += parameter;
+  };
+  if (attr & kBlinkBit) part(caps_.blink);
+  if ((attr & kBrightBit) && !HasBrightColours()) part(caps_.bold);
+  if (HasColours()) {
+    part(ForegroundParameter(attr));
+    part(BackgroundParameter(attr));
+  } else if (attr & kBackgroundMask) {
+    part(caps_.reverse);
+  }
+  out += 'm';
 }
 
 void Renderer::SetPen(std::uint8_t wanted, bool glyph_is_blank, std::string& out) {
   const std::uint8_t attr = Visible(wanted);
+  if (!caps_.sgr) {
+    pen_ = attr;
+    return;
+  }
   if (!pen_) {
-    out += "\x1b[0";
-    if (attr & kBlinkBit) out += ";5";
-    if (colours_) {
-      out += ';';
-      AppendNumber(ForegroundSgr(attr), out);
-      out += ';';
-      AppendNumber(BackgroundSgr(attr), out);
-    }
-    out += 'm';
+    SendFullPen(attr, out);
     pen_ = attr;
     return;
   }
   const std::uint8_t pen = *pen_;
-  const bool fg_differs = !glyph_is_blank && ((pen ^ attr) & 0x0F) != 0;
-  const bool bg_differs = ((pen ^ attr) & 0x70) != 0;
-  const bool blink_differs = !glyph_is_blank && ((pen ^ attr) & kBlinkBit) != 0;
+  const int changed = pen ^ attr;
+  const bool fg_differs = !glyph_is_blank && (changed & kForegroundMask) != 0;
+  const bool bg_differs = (changed & kBackgroundMask) != 0;
+  const bool blink_differs = !glyph_is_blank && (changed & kBlinkBit) != 0;
   if (!fg_differs && !bg_differs && !blink_differs) return;
-  out += "\x1b[";
-  bool first = true;
-  auto part = [&](int n) {
-    if (!first) out += ';';
-    first = false;
-    AppendNumber(n, out);
-  };
-  if (blink_differs) part(attr & kBlinkBit ? 5 : 25);
-  if (fg_differs) part(ForegroundSgr(attr));
-  if (bg_differs) part(BackgroundSgr(attr));
-  out += 'm';
-  // A blank is written with the pen's foreground and blink.
-  pen_ = static_cast<std::uint8_t>((attr & 0x70) | ((blink_differs ? attr : pen) & kBlinkBit) |
-                                   ((fg_differs ? attr : pen) & 0x0F));
-}
-
-int Renderer::MoveCost(int row, int col) const {
-  if (at_row_ && at_col_) {
-    if (*at_row_ == row && *at_col_ == col) return 0;
-    if (*at_row_ == row) {
-      if (col == 1) return 1;  // CR
-      const int n = std::abs(col - *at_col_);
-      return 3 + (n > 1 ? static_cast<int>(std::to_string(n).size()) : 0);
-    }
+  // Bold and reverse have no "off" in a terminfo entry, nor has blink
+  // without blink_off: such a change sets the pen anew from a reset.
+  const bool bold_off = fg_differs && !HasBrightColours() && (pen & kBrightBit) && !(attr & kBrightBit);
+  const bool reverse_off = bg_differs && !HasColours() && (pen & kBackgroundMask) && !(attr & kBackgroundMask);
+  const bool blink_off = blink_differs && !(attr & kBlinkBit) && caps_.blink_off.empty();
+  if (bold_off || reverse_off || blink_off) {
+    SendFullPen(attr, out);
+    pen_ = attr;
+    return;
   }
-  const int cup = 4 + static_cast<int>(std::to_string(row).size()) +
-                  (col > 1 ? 1 + static_cast<int>(std::to_string(col).size()) : 0);
-  const int down = LineFeedsCost(row, col);
-  return down >= 0 && down < cup ? down : cup;
+  std::string parameters;
+  auto part = [&](const std::string& parameter) {
+    if (parameter.empty()) return;
+    if (!parameters.empty()) parameters += ';';
+    parameters += parameter;
+  };
+  if (blink_differs) part(attr & kBlinkBit ? caps_.blink : caps_.blink_off);
+  if (fg_differs && !HasBrightColours() && (attr & kBrightBit) && !(pen & kBrightBit)) part(caps_.bold);
+  if (fg_differs && HasColours() && (HasBrightColours() || (changed & kColourMask))) part(ForegroundParameter(attr));
+  if (bg_differs) part(HasColours() ? BackgroundParameter(attr) : caps_.reverse);
+  if (!parameters.empty()) {
+    out += escape::kCsi;
+    out += parameters;
+    out += 'm';
+  }
+  // A blank is written with the pen's foreground and blink.
+  pen_ = static_cast<std::uint8_t>((attr & kBackgroundMask) | ((blink_differs ? attr : pen) & kBlinkBit) |
+                                   ((fg_differs ? attr : pen) & kForegroundMask));
 }
 
-int Renderer::LineFeedsCost(int row, int col) const {
-  if (!at_row_ || !at_col_ || row <= *at_row_ || row > term_rows_) return -1;
-  if (col != 1 && col != *at_col_) return -1;
-  return (row - *at_row_) + (col == 1 && *at_col_ != 1 ? 1 : 0);
-}
-
-void Renderer::MoveTo(int row, int col, std::string& out) {
-  if (at_row_ && at_col_ && *at_row_ == row && *at_col_ == col) return;
+std::string Renderer::MoveSequence(int row, int col) const {
+  std::string out;
+  if (at_row_ && at_col_ && *at_row_ == row && *at_col_ == col) return out;
   if (at_row_ && at_col_ && *at_row_ == row) {
-    if (col == 1) {
-      out += '\r';
-    } else {
-      const int n = col - *at_col_;
-      out += "\x1b[";
-      if (std::abs(n) > 1) AppendNumber(std::abs(n), out);
-      out += n > 0 ? 'C' : 'D';
-    }
-  } else if (const int down = LineFeedsCost(row, col); down >= 0 && down <= MoveCost(row, col)) {
+    if (col == 1) return "\r";
+    const int n = col - *at_col_;
+    out += escape::kCsi;
+    if (std::abs(n) > 1) AppendNumber(std::abs(n), out);
+    out += n > 0 ? 'C' : 'D';
+  } else if (at_row_ && at_col_ && *at_row_ + 1 == row && row <= term_rows_ && (col == 1 || *at_col_ == col)) {
     // The output is raw, so LF moves straight down; it never scrolls here
-    // because the rows below exist and no scroll region is left set.
-    if (col == 1 && *at_col_ != 1) out += '\r';
-    out.append(static_cast<std::size_t>(row - *at_row_), '\n');
+    // because the row below exists and no scroll region is left set.
+    if (col == 1) out += '\r';
+    out += '\n';
   } else {
-    out += "\x1b[";
+    out += escape::kCsi;
     if (row > 1 || col > 1) AppendNumber(row, out);
     if (col > 1) {
       out += ';';
@@ -163,6 +186,11 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
     }
     out += 'H';
   }
+  return out;
+}
+
+void Renderer::MoveTo(int row, int col, std::string& out) {
+  out += MoveSequence(row, col);
   at_row_ = row;
   at_col_ = col;
 }
@@ -187,7 +215,13 @@ void Renderer::SendCell(int row, int col, const Cell& cell, std::string& out) {
 
 void Renderer::SendClear(std::uint8_t attr, std::string& out) {
   SetPen(attr, true, out);
-  out += "\x1b[2J";
+  if (!caps_.erase_display.empty()) {
+    out += caps_.erase_display;
+  } else {
+    out += caps_.clear;  // it homes the cursor too
+    at_row_ = 1;
+    at_col_ = 1;
+  }
   scan_every_row_ = true;
   for (auto& s : shadow_) s = Shadow{Cell{' ', *pen_, false}, true};
 }
@@ -198,15 +232,16 @@ void Renderer::SendScrolls(int count, int bottom_row, std::string& out) {
   count = std::min(count, bottom);
   const bool whole_terminal = bottom == term_rows_;
   if (!whole_terminal) {
-    out += "\x1b[1;";
+    out += escape::kCsi;
+    out += "1;";
     AppendNumber(bottom, out);
     out += 'r';
   }
-  out += "\x1b[";
+  out += escape::kCsi;
   if (count > 1) AppendNumber(count, out);
   out += 'S';
   if (!whole_terminal) {
-    out += "\x1b[r";
+    out += escape::kScrollRegionReset;
     at_row_ = 1;  // resetting the region homes the cursor
     at_col_ = 1;
   }
@@ -227,10 +262,23 @@ void Renderer::SendScrolls(int count, int bottom_row, std::string& out) {
   }
 }
 
+// A short run of unchanged cells between the cursor and (row, col) may cost
+// less to write again, in the pen as it is, than to move over.
+bool Renderer::RewritingCostsLessThanMoving(const CellGrid& grid, int row, int col) const {
+  if (!at_row_ || !at_col_ || *at_row_ != row || *at_col_ >= col || !pen_) return false;
+  int rewrite = 0;
+  for (int c = *at_col_; c < col; ++c) {
+    const Cell& g = grid.at(row, c);
+    if (!ShadowAt(row, c).known || g.foreign || !ShowsAlike(g.glyph, Visible(g.attr), *pen_)) return false;
+    rewrite += static_cast<int>(GlyphBytes(g.glyph, utf8_).size());
+  }
+  return rewrite <= static_cast<int>(MoveSequence(row, col).size());
+}
+
 void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const CursorState& cursor, std::string& out) {
   EnsureShadow(grid);
   if (events.cleared || erase_first_) {
-    SendClear(events.cleared ? events.clear_attr : std::uint8_t{0x07}, out);
+    SendClear(events.cleared ? events.clear_attr : kPlainAttr, out);
     erase_first_ = false;
   }
   if (events.scrolls > 0) SendScrolls(events.scrolls, events.scroll_bottom_row, out);
@@ -246,21 +294,8 @@ void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const Curs
         ++col;
         continue;
       }
-      // A short run of unchanged cells before this one may cost less to
-      // write again than to move over.
-      if (at_row_ && at_col_ && *at_row_ == row && *at_col_ < col && pen_) {
-        int rewrite = 0;
-        bool possible = true;
-        for (int c = *at_col_; c < col && possible; ++c) {
-          const Shadow& s = ShadowAt(row, c);
-          const Cell& g = grid.at(row, c);
-          const std::uint8_t attr = Visible(g.attr);
-          possible = s.known && !g.foreign && (attr == *pen_ || (IsBlankGlyph(g.glyph) && ((attr ^ *pen_) & 0x70) == 0));
-          rewrite += static_cast<int>(GlyphBytes(g.glyph, utf8_).size());
-        }
-        if (possible && rewrite <= MoveCost(row, col)) {
-          for (int c = *at_col_; c < col; ++c) SendCell(row, c, grid.at(row, c), out);
-        }
+      if (RewritingCostsLessThanMoving(grid, row, col)) {
+        for (int c = *at_col_; c < col; ++c) SendCell(row, c, grid.at(row, c), out);
       }
       SendCell(row, col, wanted, out);
       ++col;
@@ -274,7 +309,10 @@ void Renderer::Paint(const CellGrid& grid, const PaintEvents& events, const Curs
 
 void Renderer::SendCursor(const CursorState& cursor, int grid_cols, std::string& out) {
   if (cursor.shape == CursorShape::Hidden) {
-    if (cursor_visible_ != false) out += "\x1b[?25l";
+    if (cursor_visible_ != false) {
+      out += caps_.cursor_hide;
+      if (caps_.shape_shows_cursor) cursor_shape_.reset();  // civis took the shape too
+    }
     cursor_visible_ = false;
     return;
   }
@@ -282,15 +320,17 @@ void Renderer::SendCursor(const CursorState& cursor, int grid_cols, std::string&
   const int col = std::clamp(cursor.col, 1, std::max(1, std::min(grid_cols, term_cols_)));
   MoveTo(row, col, out);
   if (cursor_shape_ != cursor.shape) {
-    out += cursor.shape == CursorShape::Insert ? "\x1b[2 q" : "\x1b[4 q";
+    const std::string& shape = cursor.shape == CursorShape::Insert ? caps_.shape_insert : caps_.shape_normal;
+    out += shape;
     cursor_shape_ = cursor.shape;
+    if (caps_.shape_shows_cursor && !shape.empty()) cursor_visible_ = true;
   }
-  if (cursor_visible_ != true) out += "\x1b[?25h";
+  if (cursor_visible_ != true) out += caps_.cursor_show;
   cursor_visible_ = true;
 }
 
 void Renderer::Release(std::string& out) {
-  out += "\x1b[0m\x1b[0 q\x1b[?25h";
+  out += HandBackSequence(caps_);
   pen_.reset();
   cursor_visible_ = true;
   cursor_shape_.reset();

@@ -3,17 +3,21 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cell_grid.hpp"
+#include "platform/terminal_capabilities.hpp"
 
 namespace kx::platform {
 
 class Renderer {
  public:
-  // Without `colours` no colour is sent: the terminal's own colours show,
-  // with blink kept.
-  explicit Renderer(bool utf8, bool colours = true) : utf8_(utf8), colours_(colours) {}
+  // Sends only what `caps` lists: a terminal without colours gets none,
+  // and its own colours show.
+  explicit Renderer(bool utf8, TerminalCapabilities caps = {}) : utf8_(utf8), caps_(std::move(caps)) {}
+
+  const TerminalCapabilities& capabilities() const { return caps_; }
 
   // The terminal's size in cells; a change forgets what it shows.
   void SetTerminalSize(int cols, int rows);
@@ -44,17 +48,25 @@ class Renderer {
   void SendCell(int row, int col, const Cell& cell, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetPen(std::uint8_t attr, bool glyph_is_blank, std::string& out);
+  void SendFullPen(std::uint8_t visible, std::string& out);
   void SendCursor(const CursorState& cursor, int grid_cols, std::string& out);
   bool SameOnScreen(const Shadow& shown, const Cell& wanted) const;
   // The attribute as the terminal will show it.
   std::uint8_t Visible(std::uint8_t attr) const;
-  // Line feeds straight down to `row` (a CR first for column 1); -1 where they do not get there.
-  int LineFeedsCost(int row, int col) const;
-  int MoveCost(int row, int col) const;
-  Shadow& ShadowAt(int row, int col) { return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))]; }
+  bool HasColours() const;        // 8 at least
+  bool HasBrightColours() const;  // 16
+  const std::string& ForegroundParameter(std::uint8_t visible) const;
+  const std::string& BackgroundParameter(std::uint8_t visible) const;
+  // The shortest move from where the cursor stands; its size is the cost.
+  std::string MoveSequence(int row, int col) const;
+  bool RewritingCostsLessThanMoving(const CellGrid& grid, int row, int col) const;
+  const Shadow& ShadowAt(int row, int col) const {
+    return shadow_[static_cast<std::size_t>((row - 1) * shadow_cols_ + (col - 1))];
+  }
+  Shadow& ShadowAt(int row, int col) { return const_cast<Shadow&>(std::as_const(*this).ShadowAt(row, col)); }
 
   bool utf8_;
-  bool colours_;
+  TerminalCapabilities caps_;
   int term_cols_ = 80;
   int term_rows_ = 25;
   bool erase_first_ = false;

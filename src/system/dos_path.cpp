@@ -60,6 +60,14 @@ std::string UpperCase(std::string_view s) {
   return out;
 }
 
+std::string OnOneLine(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::optional<std::string> MatchName(const fs::path& directory, std::string_view name, bool utf8_too) {
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   // The host sees a name only up to a NUL: what it names is not this name.

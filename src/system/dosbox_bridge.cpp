@@ -1,6 +1,7 @@
 #include "system/dosbox_bridge.hpp"
 
 #include "system/dos_path.hpp"
+#include "system/dosbox_names.hpp"
 
 namespace kx::system {
 
@@ -8,13 +9,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One line, whatever the path holds: control characters show as '?'.
-std::string Refused(std::string_view path) {
-  std::string shown(path);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+// One line, whatever the path holds.
+std::string Refused(std::string_view path) { return OnOneLine(path) + ": DOSBox would not take this path as it stands"; }
+
+std::vector<std::string> EntryNames(const fs::path& directory) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
   }
-  return shown + ": DOSBox would not take this path as it stands";
+  return names;
+}
+
+// The DOS text of `names` below `root` on drive `letter`, each by the name
+// DOSBox's drive shows it by, or nullopt when one has none that is sure.
+std::optional<std::string> DosboxPathText(char letter, const fs::path& root, const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  fs::path directory = root;
+  for (const std::string& name : names) {
+    const auto short_name = DosboxShortName(name, EntryNames(directory));
+    if (!short_name) return std::nullopt;
+    shown.push_back(*short_name);
+    directory /= name;
+  }
+  return DosDirectoryText(letter, shown);
 }
 
 // DOSBox keeps its own commands (MOUNT among them) on Z:, so a mapped Z: is
@@ -48,30 +66,33 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
     }
   }
 
-  std::string program;
+  // The program and the current directory go in by DOSBox's own names for them.
+  std::optional<std::string> program;
+  std::string program_shown = request.program.string();
   const auto location = request.drives.Locate(request.program);
   if (location) {
-    std::vector<std::string> dir = location->names;
-    dir.pop_back();
-    program = DosDirectoryText(location->letter, dir);
-    if (!dir.empty()) program += '\\';
-    program += name;
+    program = DosboxPathText(location->letter, *request.drives.RootOf(location->letter), location->names);
+    program_shown = DosDirectoryText(location->letter, location->names);
   } else {
     if (free_letter == 0) return name + ": no drive letter is free for its directory in DOSBox";
-    if (!mount(free_letter, request.program.parent_path())) return Refused(request.program.parent_path().string());
-    program = std::string{free_letter, ':', '\\'} + name;
+    const fs::path directory = request.program.parent_path();
+    if (!mount(free_letter, directory)) return Refused(directory.string());
+    if (const auto short_name = DosboxShortName(name, EntryNames(directory))) {
+      program = std::string{free_letter, ':', '\\'} + *short_name;
+    }
   }
   if (const auto z = request.drives.RootOf(kDosboxOwnDrive)) {
     if (!mount(kDosboxOwnDrive, *z)) return Refused(z->string());
   }
 
-  const std::string current = DosDirectoryText(request.current_drive, request.current_names);
-  if (!DosboxTakesLiterally(current)) return Refused(current);
-  if (!DosboxTakesLiterally(program)) return Refused(program);
+  const auto current = DosboxPathText(request.current_drive, request.drives.RootOf(request.current_drive).value_or("/"),
+                                      request.current_names);
+  if (!current) return Refused(DosDirectoryText(request.current_drive, request.current_names));
+  if (!program) return Refused(program_shown);
   if (!DosboxTakesLiterally(request.arguments)) return name + ": DOSBox would not take these arguments as they stand";
-  args.insert(args.end(), {"-c", std::string{Upper(request.current_drive), ':'}, "-c", "CD " + current.substr(2)});
+  args.insert(args.end(), {"-c", std::string{Upper(request.current_drive), ':'}, "-c", "CD " + current->substr(2)});
   // CALL runs a batch file and comes back, so the EXIT after it is reached.
-  std::string command = (UpperCase(request.program.extension().string()) == ".BAT" ? "CALL " : "") + program;
+  std::string command = (UpperCase(request.program.extension().string()) == ".BAT" ? "CALL " : "") + *program;
   if (!request.arguments.empty()) command += " " + request.arguments;
   args.insert(args.end(), {"-c", command, "-c", "EXIT"});
   return args;

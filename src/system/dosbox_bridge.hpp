@@ -1,7 +1,8 @@
 // The command line that runs a DOS program inside DOSBox: every mapped drive
 // mounted at its letter, the current drive and directory made current, the
 // program run and DOSBox left. DOSBox's shell parses each command again, so
-// only text it takes literally goes in.
+// only text it takes literally goes in, and a name that is no DOS name (a
+// blank, more than eight letters) goes in by the short name DOSBox gives it.
 #pragma once
 
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/failure.hpp"
+#include "platform/escape_sequences.hpp"
 #include "system/dos_path.hpp"
 #include "system/dosbox_bridge.hpp"
 #include "system/shell.hpp"
@@ -23,6 +24,7 @@ constexpr std::string_view kBadCommand = "Bad command or file name";
 constexpr std::string_view kInvalidDrive = "Invalid drive specification";
 constexpr std::string_view kInvalidDirectory = "Invalid directory";
 constexpr std::string_view kInsufficientMemory = "Insufficient memory";
+constexpr std::string_view kFallbackShell = "/bin/sh";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -147,6 +149,9 @@ Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platf
   emulator_named_ = !EntryValue(environment_, "KALDOREX_DOSBOX").empty();
   emulator_ = emulator_named_ ? EntryValue(environment_, "KALDOREX_DOSBOX") : "dosbox";
   if (emulator_.find('/') != std::string::npos) emulator_ = (start_directory / emulator_).string();
+  // Found like the emulator, never in the directory a launch left current.
+  shell_ = EntryValue(environment_, "SHELL");
+  if (shell_.find('/') != std::string::npos) shell_ = (start_directory / shell_).string();
   if (auto location = drives_.Locate(start_directory)) {
     drive_ = location->letter;
     NamesOf(drive_) = location->names;
@@ -266,7 +271,7 @@ void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& sessi
 
 void Interpreter::ClearScreen(ChildSession& session) {
   session.HandOver();
-  launcher_.WriteAsChild("\x1b[0m\x1b[H\x1b[2J");
+  launcher_.WriteAsChild(platform::escape::kClearScreen);
 }
 
 void Interpreter::RunProgram(const Words& words, ChildSession& session) {
@@ -335,20 +340,20 @@ const Interpreter::Prepared* Interpreter::PreparedFor(const fs::path& directory,
   return nullptr;
 }
 
-std::optional<fs::path> Interpreter::FindEmulator() const {
-  if (emulator_.find('/') != std::string::npos) {
-    if (IsRunnable(emulator_)) return fs::path(emulator_);
+std::optional<fs::path> Interpreter::FindHostProgram(const std::string& name) const {
+  if (name.find('/') != std::string::npos) {
+    if (IsRunnable(name)) return fs::path(name);
     return std::nullopt;
   }
   for (const fs::path& dir : path_) {
-    if (IsRunnable(dir / emulator_)) return dir / emulator_;
+    if (IsRunnable(dir / name)) return dir / name;
   }
   return std::nullopt;
 }
 
 void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, ChildSession& session) {
   const std::string name = file.filename().string();
-  const std::optional<fs::path> emulator = FindEmulator();
+  const std::optional<fs::path> emulator = FindHostProgram(emulator_);
   if (!emulator) {
     Say(session, name + ": DOS program; install dosbox or set KALDOREX_DOSBOX");
     return;
@@ -372,7 +377,16 @@ void Interpreter::RunDosProgram(const fs::path& file, const std::string& argumen
 }
 
 void Interpreter::RunShell(ChildSession& session) {
-  ShellSession shell(environment_, CurrentHostDirectory());
+  std::string program(kFallbackShell);
+  if (!shell_.empty()) {
+    if (const auto found = FindHostProgram(shell_)) {
+      program = found->string();
+    } else {
+      Say(session, "SHELL=" + OnOneLine(EntryValue(environment_, "SHELL")) + ": no such program; " +
+                       std::string(kFallbackShell) + " starts instead");
+    }
+  }
+  ShellSession shell(program, environment_, CurrentHostDirectory());
   session.HandOver();
   const platform::LaunchResult result = launcher_.Run(shell.request());
   if (result.outcome != platform::LaunchResult::Outcome::Ran) {

@@ -79,7 +79,9 @@ class Interpreter {
   void RunProgram(const Words& words, ChildSession& session);
   // A DOS program runs inside DOSBox, with the drive map mounted.
   void RunDosProgram(const std::filesystem::path& file, const std::string& arguments, ChildSession& session);
-  std::optional<std::filesystem::path> FindEmulator() const;
+  // A host program as execvp finds it: a path (taken from the start
+  // directory) when it has a slash, else the first runnable one along PATH.
+  std::optional<std::filesystem::path> FindHostProgram(const std::string& name) const;
   void RunShell(ChildSession& session);
   void ClearScreen(ChildSession& session);
   std::vector<std::string>& NamesOf(char letter) { return current_[static_cast<std::size_t>(letter - 'A')]; }
@@ -105,6 +107,7 @@ class Interpreter {
   bool utf8_names_;
   std::string emulator_;  // a path (taken from the start directory) or a name to look up along PATH
   bool emulator_named_ = false;
+  std::string shell_;  // $SHELL, a path (taken from the start directory) or a name to look up along PATH
   char drive_ = 'C';
   std::array<std::vector<std::string>, 26> current_;  // each drive's current directory
   std::vector<Prepared> prepared_;

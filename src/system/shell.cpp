@@ -42,9 +42,8 @@ void SetEntry(std::vector<std::string>& env, std::string_view name, const std::s
 
 }  // namespace
 
-ShellSession::ShellSession(const std::vector<std::string>& environment, const fs::path& directory) {
-  std::string shell = EntryValue(environment, "SHELL");
-  if (shell.empty()) shell = "/bin/sh";
+ShellSession::ShellSession(const std::string& shell, const std::vector<std::string>& environment,
+                           const fs::path& directory) {
   request_.program = shell;
   request_.directory = directory.string();
   request_.environment = environment;
@@ -77,8 +76,14 @@ ShellSession::ShellSession(const std::vector<std::string>& environment, const fs
               "[ -f \"$__kx_user/.zshrc\" ] && . \"$__kx_user/.zshrc\"\n"
               "ZDOTDIR=\"$__kx_user\"\n"
               "alias EXIT=exit\n" + report +
+              // With standard input redirected the line editor would read
+              // the terminal instead; without it the commands come from stdin.
+              "[[ -t 0 ]] || unsetopt zle\n"
               "__kx_write_report() { print -rn -- \"$PWD\" > \"$__kx_report\" }\n"
               "autoload -Uz add-zsh-hook && add-zsh-hook zshexit __kx_write_report\n");
+    // Interactive also when standard input is redirected: only then are
+    // the start-up files (and with them EXIT and the report) read.
+    request_.args = {"-i"};
   } else if (kind == "fish") {
     request_.args = {"-C", "set -g __kx_report " + QuoteForFish(dir_file_.string()) +
                                "; function EXIT; exit; end; function __kx_write_report --on-event fish_exit; "

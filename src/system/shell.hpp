@@ -13,8 +13,9 @@ namespace kx::system {
 
 class ShellSession {
  public:
-  // Prepares $SHELL (else /bin/sh) to start in `directory`.
-  ShellSession(const std::vector<std::string>& environment, const std::filesystem::path& directory);
+  // Prepares the shell at the path `shell` to start in `directory`.
+  ShellSession(const std::string& shell, const std::vector<std::string>& environment,
+               const std::filesystem::path& directory);
   ~ShellSession();
   ShellSession(const ShellSession&) = delete;
   ShellSession& operator=(const ShellSession&) = delete;

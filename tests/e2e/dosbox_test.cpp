@@ -1,4 +1,7 @@
 // Real DOS programs through real DOSBox, headless.
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -13,11 +16,17 @@ namespace fs = std::filesystem;
 
 bool HaveDosbox() { return std::string(KX_DOS_PROBE).size() > 0 && fs::exists("/usr/bin/dosbox"); }
 
+// Drive C: with the BBS in `bbs_name` (WC30 unless told), holding the probe
+// as its utilities.
 struct DosTree {
-  DosTree() {
+  explicit DosTree(const std::string& bbs_name = "WC30") : wc30(drive + "/" + bbs_name) {
     fs::create_directories(wc30);
     fs::create_directories(home);
     for (const char* name : {"WCFILE.EXE", "WCRENUM.EXE"}) fs::copy_file(KX_DOS_PROBE, wc30 + "/" + name);
+  }
+  // A DOSBox that a failed test left behind has the tree's path in its command line.
+  ~DosTree() {
+    for (const pid_t pid : ProcessesWith(tmp.path())) ::kill(pid, SIGKILL);
   }
   std::vector<std::string> Environment() const {
     auto env = BaseEnvironment(home);
@@ -36,28 +45,38 @@ struct DosTree {
   }
   TempDir tmp;
   std::string drive = tmp.path() + "/c";
-  std::string wc30 = drive + "/WC30";
+  std::string wc30;
   std::string home = tmp.path() + "/home";
   std::string cwd_file = tmp.path() + "/final-directory";
 };
 
+// A home directory whose name is no DOS name (a blank in it) is reached by
+// the short name DOSBox gives it: its shell would split "C:\W C\WCFILE.EXE"
+// and run C:\W.BAT, which never comes back to the EXIT after it.
 TEST(Dosbox, TheMenuRunsDosUtilitiesInTheHomeDirectory) {
   if (!HaveDosbox()) GTEST_SKIP() << "dosbox or nasm is not installed";
-  DosTree tree;
-  PtySession pty;
-  pty.Start(tree.Environment(), "/");
-  GoToMenu(pty);
-  pty.Type("5\r");
-  EXPECT_EQ(tree.TakeResult(pty), "C:\\WC30\r\n\r\n");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  pty.Settle();
-  pty.Type("7\r");
-  EXPECT_EQ(tree.TakeResult(pty), "C:\\WC30\r\n -A\r\n");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  pty.Settle();
-  ExitFromMenu(pty);
-  // Left for the calling shell: the directory the program ended in.
-  EXPECT_EQ(ReadFile(tree.cwd_file), tree.wc30);
+  struct Case {
+    const char* home;
+    const char* inside_dosbox;  // the directory the utility finds itself in
+  };
+  for (const Case& c : {Case{"WC30", "C:\\WC30"}, Case{"W C", "C:\\WC~1"}}) {
+    DosTree tree(c.home);
+    std::ofstream(tree.drive + "/W.BAT") << "@ECHO OFF\r\nECHO the wrong batch file\r\n";
+    PtySession pty;
+    pty.Start(tree.Environment(), "/");
+    GoToMenu(pty, c.home);
+    pty.Type("5\r");
+    EXPECT_EQ(tree.TakeResult(pty), std::string(c.inside_dosbox) + "\r\n\r\n") << c.home;
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << c.home << "\n" << pty.ScreenText();
+    pty.Settle();
+    pty.Type("7\r");
+    EXPECT_EQ(tree.TakeResult(pty), std::string(c.inside_dosbox) + "\r\n -A\r\n") << c.home;
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << c.home << "\n" << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+    // Left for the calling shell: the directory the program ended in.
+    EXPECT_EQ(ReadFile(tree.cwd_file), tree.wc30);
+  }
 }
 
 class NoSession : public system::ChildSession {
@@ -67,14 +86,40 @@ class NoSession : public system::ChildSession {
 
 TEST(Dosbox, ABatchFileRunsAndComesBack) {
   if (!HaveDosbox()) GTEST_SKIP() << "dosbox or nasm is not installed";
+  for (const char* bbs_name : {"WC30", "W C"}) {
+    DosTree tree(bbs_name);
+    std::ofstream(tree.wc30 + "/RUN.BAT") << "@ECHO OFF\r\nWCFILE.EXE FROM BATCH\r\n";
+    const auto env = tree.Environment();
+    platform::PosixLauncher launcher;
+    system::Interpreter interp(system::DriveMap::FromEnvironment(env), tree.wc30, launcher, env);
+    NoSession session;
+    interp.Execute("RUN", session);
+    const std::string inside_dosbox = bbs_name == std::string("W C") ? "C:\\WC~1" : "C:\\WC30";
+    EXPECT_EQ(ReadFile(tree.wc30 + "/RESULT.TXT"), inside_dosbox + "\r\n FROM BATCH\r\n") << bbs_name;
+  }
+}
+
+// A DOS program that never ends: SIGTERM ends the program by that signal,
+// and DOSBox with it, as every other child.
+TEST(Dosbox, SigtermEndsTheProgramAndADosboxThatDoesNotEnd) {
+  if (!HaveDosbox()) GTEST_SKIP() << "dosbox or nasm is not installed";
   DosTree tree;
-  std::ofstream(tree.wc30 + "/RUN.BAT") << "@ECHO OFF\r\nWCFILE.EXE FROM BATCH\r\n";
-  const auto env = tree.Environment();
-  platform::PosixLauncher launcher;
-  system::Interpreter interp(system::DriveMap::FromEnvironment(env), tree.wc30, launcher, env);
-  NoSession session;
-  interp.Execute("RUN", session);
-  EXPECT_EQ(ReadFile(tree.wc30 + "/RESULT.TXT"), "C:\\WC30\r\n FROM BATCH\r\n");
+  // Creates STARTED in the current directory, then loops for ever: mov ah,3Ch;
+  // xor cx,cx; mov dx,name; int 21h; jmp $; name db 'STARTED',0.
+  const char endless[] = "\xB4\x3C\x31\xC9\xBA\x0B\x01\xCD\x21\xEB\xFE" "STARTED";
+  std::ofstream(tree.wc30 + "/WCFILE.EXE", std::ios::trunc).write(endless, sizeof endless);
+  PtySession pty;
+  pty.Start(tree.Environment(), "/");
+  GoToMenu(pty);
+  pty.Type("5\r");
+  for (int i = 0; i < 500 && !fs::exists(tree.wc30 + "/STARTED"); ++i) pty.Settle(20, 40);
+  ASSERT_TRUE(fs::exists(tree.wc30 + "/STARTED")) << "the endless program did not start\n" << pty.ScreenText();
+  ASSERT_FALSE(ProcessesWith("MOUNT C \"" + tree.drive + "\"").empty());
+  pty.Signal(SIGTERM);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM)) << pty.ScreenText();
+  for (int i = 0; i < 100 && !ProcessesWith(tree.tmp.path()).empty(); ++i) ::usleep(20 * 1000);
+  EXPECT_TRUE(ProcessesWith(tree.tmp.path()).empty()) << "DOSBox is left running";
+  EXPECT_TRUE(pty.TermiosUnchanged());
 }
 
 }  // namespace

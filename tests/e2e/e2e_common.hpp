@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "e2e/pty_harness.hpp"
 #include "support/fake_host.hpp"
@@ -122,6 +123,35 @@ inline bool ExitedWith(std::optional<int> status, int code) {
 
 inline bool KilledBy(std::optional<int> status, int signal_number) {
   return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number;
+}
+
+// The live processes (zombies left out) whose command line, each argument
+// followed by a blank, `matches`.
+inline std::vector<pid_t> ProcessesWhere(const std::function<bool(const std::string&)>& matches) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
+    for (char& ch : cmdline) {
+      if (ch == '\0') ch = ' ';
+    }
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    const bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    if (!zombie && matches(cmdline)) found.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
+}
+
+// Processes whose command line is exactly `text`.
+inline std::vector<pid_t> ProcessesRunning(const std::string& text) {
+  return ProcessesWhere([&text](const std::string& cmdline) { return cmdline == text + " "; });
+}
+
+// Processes whose command line holds `part`.
+inline std::vector<pid_t> ProcessesWith(const std::string& part) {
+  return ProcessesWhere([&part](const std::string& cmdline) { return cmdline.find(part) != std::string::npos; });
 }
 
 }  // namespace kx::e2e

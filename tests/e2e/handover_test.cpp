@@ -279,24 +279,6 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
   ExitFromMenu(pty);
 }
 
-// Processes whose command line is exactly `text`.
-std::vector<pid_t> ProcessesRunning(const std::string& text) {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-    for (char& ch : cmdline) {
-      if (ch == '\0') ch = ' ';
-    }
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
-    const std::size_t close = stat.rfind(')');
-    const bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-    if (!zombie && cmdline == text + " ") found.push_back(static_cast<pid_t>(std::stoi(name)));
-  }
-  return found;
-}
-
 TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   Bbs bbs;
   auto env = bbs.Environment();
@@ -376,6 +358,72 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
     ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
     pty.Settle();
     ExitFromMenu(pty);
+  }
+}
+
+// A SHELL without a slash is looked up along PATH, as execvp would, never
+// taken from the BBS directory a launch made current; one that names
+// nothing runnable starts /bin/sh after one line that says so.
+TEST(Handover, ARelativeShellIsFoundAlongPathOrFallsBackToBinSh) {
+  struct Case {
+    const char* shell;
+    const char* said;  // the line before the shell's prompt, or ""
+  };
+  const Case cases[] = {{"bash", ""}, {"kx-no-such-shell", "SHELL=kx-no-such-shell: no such program; /bin/sh starts instead"}};
+  for (const Case& c : cases) {
+    Bbs bbs;
+    WriteExecutable(bbs.drive + "/WC30/" + c.shell, "#!/bin/sh\necho planted > '" + bbs.marker + "'\n");
+    std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
+    auto env = bbs.Environment();
+    SetEntry(env, "SHELL", c.shell);
+    env.push_back("PS1=rc$ ");  // for /bin/sh
+    PtySession pty;
+    pty.Start(env);
+    GoToMenu(pty);
+    pty.Type("5\r");  // into the BBS's directory
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle(300);
+    pty.Type("10\r");
+    const bool prompt = pty.WaitForText("rc$");
+    EXPECT_FALSE(fs::exists(bbs.marker)) << c.shell << ": the BBS directory's program ran as the shell";
+    ASSERT_TRUE(prompt) << c.shell << "\n" << pty.ScreenText();
+    if (*c.said != '\0') {
+      EXPECT_NE(pty.ScreenText().find(c.said), std::string::npos) << pty.ScreenText();
+    }
+    pty.Type("EXIT\r");
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << c.shell << "\n" << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+}
+
+// With standard input redirected, the shell drop still starts the shell
+// as with a terminal: it reads the user's start-up file, EXIT leaves it and
+// its last directory comes back; the rest of the file stays for the menu.
+TEST(Handover, AShellDropFromRedirectedInputReadsTheStartUpFileAndReportsItsDirectory) {
+  struct Shell {
+    const char* path;
+    const char* rc_file;  // below HOME
+  };
+  const Shell shells[] = {{"/bin/bash", ".bashrc"}, {"/usr/bin/zsh", ".zshrc"}};
+  for (const Shell& shell : shells) {
+    if (!fs::exists(shell.path)) {
+      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
+      continue;
+    }
+    Bbs bbs;
+    std::ofstream(bbs.home + "/" + shell.rc_file) << "echo read > '" << bbs.marker << "'\n";
+    const std::string cwd_file = bbs.tmp.path() + "/final-directory";
+    auto env = bbs.Environment();
+    SetEntry(env, "SHELL", shell.path);
+    env.push_back("KALDOREX_CWD_FILE=" + cwd_file);
+    const std::string answers = bbs.tmp.path() + "/answers";
+    std::ofstream(answers) << "WC30\nC:\nkta5\n10\ncd SUB\nEXIT\n0\ne";
+    PtySession pty;
+    pty.Start(env, "", answers);
+    EXPECT_TRUE(ExitedWith(pty.WaitExit(10000), 0)) << shell.path << "\n" << pty.ScreenText();
+    EXPECT_EQ(ReadFile(bbs.marker), "read\n") << shell.path << ": the user's start-up file";
+    EXPECT_EQ(ReadFile(cwd_file), bbs.drive + "/WC30/SUB") << shell.path << ": the shell's last directory";
   }
 }
 

@@ -250,6 +250,37 @@ TEST_F(Tree, ShellForEmptyTextAndCommandCom) {
   }
 }
 
+// $SHELL is found as execvp finds a program: a name along PATH (never in
+// the BBS directory a launch made current), a path from the start
+// directory. One that names nothing runnable gives /bin/sh, with one line.
+TEST_F(Tree, ShellIsFoundAlongPathOrFallsBackToBinShWithOneLine) {
+  std::ofstream(root / "bin" / "plain") << "not executable";
+  const std::string fallback = ": no such program; /bin/sh starts instead\r\n";
+  struct Case {
+    fs::path start;
+    std::string shell;
+    std::string program;
+    std::string said;
+  };
+  const Case cases[] = {
+      {root / "c" / "WC30", "tool", (root / "bin" / "tool").string(), ""},
+      {root / "c" / "WC30", "wcfile", "/bin/sh", "SHELL=wcfile" + fallback},  // runnable only in the BBS directory
+      {root / "c" / "WC30", "plain", "/bin/sh", "SHELL=plain" + fallback},    // on PATH, not executable
+      {root / "c" / "WC30", (root / "none").string(), "/bin/sh", "SHELL=" + (root / "none").string() + fallback},
+      {root / "c" / "WC30", "sh\x1b[2J", "/bin/sh", "SHELL=sh?[2J" + fallback},
+      {root / "c" / "WC30", "", "/bin/sh", ""},
+      {root, "bin/tool", (root / "bin" / "tool").string(), ""},
+  };
+  for (const Case& c : cases) {
+    environment.back() = "SHELL=" + c.shell;
+    Interpreter interp = Make(c.start);
+    EXPECT_EQ(Run(interp, {"CD \\WC30", ""}), c.said) << c.shell;
+    ASSERT_FALSE(launcher.runs.empty());
+    EXPECT_EQ(launcher.runs.back().program, c.program) << c.shell;
+    EXPECT_EQ(launcher.runs.back().directory, (root / "c" / "WC30").string()) << c.shell;
+  }
+}
+
 // A shell of each kind that ends in another directory: the interpreter
 // reads that directory back from the report the shell's set-up asks for.
 TEST_F(Tree, ShellFinalDirectoryIsReadBack) {

@@ -35,30 +35,6 @@ TEST_F(Paint, OneChangedCellIsAMoveAndTheGlyph) {
   EXPECT_EQ(Frame(), "B");
 }
 
-TEST_F(Paint, AMoveStraightDownIsLineFeedsWhereTheyAreShorter) {
-  struct Case {
-    int a_row, a_col;  // 'a' is painted here first: the cursor stands just after it
-    int to_row, to_col;
-    std::string move;
-  };
-  const Case cases[] = {
-      {1, 79, 4, 80, "\n\n\n"},    // three rows down
-      {2, 4, 4, 5, "\n\n"},         // the cursor's own column, further right
-      {1, 1, 3, 1, "\r\n\n"},      // back to column 1 first
-      {1, 1, 9, 1, "\x1b[9H"},       // a CR and eight line feeds would be longer
-      {3, 1, 2, 1, "\x1b[2H"},       // up: never by line feeds
-      {1, 4, 3, 6, "\x1b[3;6H"},     // another column
-  };
-  for (const Case& c : cases) {
-    screen.Clear();
-    Frame();
-    screen.grid().at(c.a_row, c.a_col) = Cell{'a', 0x07, false};
-    Frame();
-    screen.grid().at(c.to_row, c.to_col) = Cell{'b', 0x07, false};
-    EXPECT_EQ(Frame(), c.move + "b") << c.a_row << "," << c.a_col << " to " << c.to_row << "," << c.to_col;
-  }
-}
-
 TEST_F(Paint, ColoursAreOneSgrPerChangeInPcToAnsiOrder) {
   screen.Clear();
   Frame();
@@ -132,6 +108,150 @@ TEST_F(Paint, FullScreenOfColouredBoxDrawingSendsEachGlyphOnce) {
   // 2,000 glyphs of 3 bytes, one SGR a row, one move a row.
   EXPECT_LT(out.size(), 2000u * 3 + 25 * 12);
   EXPECT_GE(out.size(), 2000u * 3);
+}
+
+// Hand-made capabilities, as the platform fills them from three kinds of
+// terminfo entry.
+
+// The Linux console's: 8 colours, clear homes the cursor, shapes by cvvis/cnorm.
+TerminalCapabilities EightColours() {
+  TerminalCapabilities caps;
+  for (std::size_t i = 8; i < 16; ++i) caps.foreground[i].clear();
+  caps.blink_off.clear();
+  caps.erase_display.clear();
+  caps.clear = "\x1b[H\x1b[J";
+  caps.cursor_hide = "\x1b[?25l\x1b[?1c";
+  caps.shape_normal = "\x1b[?25h\x1b[?0c";
+  caps.shape_insert = "\x1b[?25h\x1b[?8c";
+  caps.shape_default = caps.shape_normal;
+  caps.shape_shows_cursor = true;
+  return caps;
+}
+
+// A VT220's: no colours, bold, blink and reverse; civis/cnorm, no shapes.
+TerminalCapabilities Monochrome() {
+  TerminalCapabilities caps;
+  for (std::string& p : caps.foreground) p.clear();
+  for (std::string& p : caps.background) p.clear();
+  caps.blink_off.clear();
+  caps.shape_normal.clear();
+  caps.shape_insert.clear();
+  caps.shape_default.clear();
+  return caps;
+}
+
+// A VT100's: no colours and no cursor visibility either.
+TerminalCapabilities PlainVt100() {
+  TerminalCapabilities caps = Monochrome();
+  caps.cursor_hide.clear();
+  caps.cursor_show.clear();
+  return caps;
+}
+
+struct Painted {
+  explicit Painted(TerminalCapabilities caps) : renderer(true, std::move(caps)) {
+    renderer.SetTerminalSize(80, 25);
+    screen.Clear();
+    Frame();
+  }
+  std::string Frame(CursorState cursor = {}) {
+    std::string out;
+    renderer.Paint(screen.grid(), screen.TakeEvents(), cursor, out);
+    return out;
+  }
+  // Paints `attrs` on row 1 from column 1 (glyphs a, b, c, ...); the
+  // cursor is where the clear left it.
+  std::string Row(std::initializer_list<std::uint8_t> attrs) {
+    int col = 1;
+    for (const std::uint8_t attr : attrs) {
+      screen.grid().at(1, col) = Cell{static_cast<std::uint8_t>('a' + col - 1), attr, false};
+      ++col;
+    }
+    return Frame();
+  }
+  console::Screen screen{80, 25};
+  Renderer renderer;
+};
+
+TEST(PaintWithCapabilities, ColoursFollowWhatTheTerminalHas) {
+  struct Case {
+    const char* terminal;
+    TerminalCapabilities caps;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      // Light red, red, blinking light green, light green.
+      {"16 colours", {}, "\x1b[H\x1b[91ma\x1b[31mb\x1b[5;92mc\x1b[25md"},
+      // Bright as bold; bold and blink go off only with a reset.
+      {"8 colours", EightColours(), "\x1b[1;31ma\x1b[0;31;40mb\x1b[5;1;32mc\x1b[0;1;32;40md"},
+      {"no colours", Monochrome(), "\x1b[H\x1b[1ma\x1b[0mb\x1b[5;1mc\x1b[0;1md"},
+      {"NO_COLOR", WithoutColours({}), "\x1b[Hab\x1b[5mc\x1b[25md"},
+  };
+  for (const Case& c : cases) {
+    Painted p(c.caps);
+    EXPECT_EQ(p.Row({0x0C, 0x04, 0x8A, 0x0A}), c.sent) << c.terminal;
+  }
+}
+
+TEST(PaintWithCapabilities, WithoutColoursABackgroundIsReverse) {
+  Painted p(Monochrome());
+  EXPECT_EQ(p.Row({0x70, 0x1F, 0x07}), "\x1b[H\x1b[7ma\x1b[1mb\x1b[0mc");
+  // Where the terminal has no reverse, the background does not show at all.
+  TerminalCapabilities no_reverse = Monochrome();
+  no_reverse.reverse.clear();
+  Painted q(no_reverse);
+  EXPECT_EQ(q.Row({0x70, 0x07}), "\x1b[Hab");
+}
+
+TEST(PaintWithCapabilities, ATerminalWithoutSgrGetsNone) {
+  TerminalCapabilities caps = PlainVt100();
+  caps.sgr = false;
+  caps.bold.clear();
+  caps.blink.clear();
+  caps.reverse.clear();
+  Painted p(caps);
+  EXPECT_EQ(p.Row({0x8C, 0x70, 0x07}), "\x1b[Habc");
+  std::string out;
+  p.renderer.Release(out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(PaintWithCapabilities, AClearThatHomesTheCursorNeedsNoMoveToTheFirstCell) {
+  Painted p(EightColours());
+  p.screen.Clear();
+  p.screen.grid().at(1, 1) = Cell{'A', 0x07, false};
+  EXPECT_EQ(p.Frame(), "\x1b[H\x1b[JA");
+  Painted xterm({});
+  xterm.screen.Clear();
+  xterm.screen.grid().at(1, 1) = Cell{'A', 0x07, false};
+  EXPECT_EQ(xterm.Frame(), "\x1b[2J\x1b[HA");
+}
+
+TEST(PaintWithCapabilities, CursorShapesAndVisibilityFollowWhatTheTerminalHas) {
+  struct Case {
+    const char* terminal;
+    TerminalCapabilities caps;
+    std::vector<std::string> sent;  // normal, insert, hidden, normal again, the release
+  };
+  const std::vector<Case> cases = {
+      {"Ss", {}, {"\x1b[4 q\x1b[?25h", "\x1b[2 q", "\x1b[?25l", "\x1b[4 q\x1b[?25h", "\x1b[0m\x1b[0 q\x1b[?25h"}},
+      // cvvis and cnorm show the cursor too; civis takes the shape with it.
+      {"cvvis", EightColours(),
+       {"\x1b[?25h\x1b[?0c", "\x1b[?25h\x1b[?8c", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c", "\x1b[0m\x1b[?25h\x1b[?0c"}},
+      {"no shapes", Monochrome(), {"\x1b[?25h", "", "\x1b[?25l", "\x1b[?25h", "\x1b[0m\x1b[?25h"}},
+      {"no visibility", PlainVt100(), {"", "", "", "", "\x1b[0m"}},
+  };
+  for (const Case& c : cases) {
+    Painted p(c.caps);
+    const std::string move = "\x1b[3;4H";
+    EXPECT_EQ(p.Frame({3, 4, CursorShape::Normal}), move + c.sent[0]) << c.terminal;
+    EXPECT_EQ(p.Frame({3, 4, CursorShape::Insert}), c.sent[1]) << c.terminal;
+    EXPECT_EQ(p.Frame({3, 4, CursorShape::Hidden}), c.sent[2]) << c.terminal;
+    EXPECT_EQ(p.Frame({3, 4, CursorShape::Normal}), c.sent[3]) << c.terminal;
+    std::string out;
+    p.renderer.Release(out);
+    EXPECT_EQ(out, c.sent[4]) << c.terminal;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 30
 # Where `make install` puts the program; DESTDIR is put in front of it.
 PREFIX ?= /usr/local
 
-.PHONY: run build test unit fuzz bench deb install uninstall clean
+.PHONY: run build test unit unit-libcxx fuzz bench deb install uninstall clean
 
 build:
 	@scripts/need-packages build
@@ -28,13 +28,24 @@ screenshots: build
 	@scripts/need-packages screenshots
 	scripts/screenshots
 
-test: unit fuzz
+test: unit unit-libcxx fuzz
 
 unit:
 	@scripts/need-packages test
-	cmake -S . -B build-test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_SANITIZE=ON -DKALDOREX_WERROR=$(WERROR)
+	cmake -S . -B build-test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_SANITIZE=ON -DKALDOREX_TEST_HOOKS=ON -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The program and the unit tests once more with clang and libc++ (with its
+# assertions), so that nothing leans on libstdc++ alone: macOS and the BSDs
+# use libc++. GoogleTest is built from its sources with the same library.
+LIBCXX_FLAGS := -stdlib=libc++ -D_LIBCPP_ENABLE_ASSERTIONS=1
+unit-libcxx:
+	@scripts/need-packages test
+	CC=clang CXX=clang++ CXXFLAGS="$(LIBCXX_FLAGS)" LDFLAGS="-stdlib=libc++" cmake -S . -B build-libcxx $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_BENCH=OFF -DKALDOREX_TEST_HOOKS=ON -DKALDOREX_GTEST_SOURCE=/usr/src/googletest -DKALDOREX_WERROR=$(WERROR)
+	cmake --build build-libcxx -j $(JOBS) --target kaldorex unit_tests
+	cd build-libcxx && ctest --output-on-failure -j $(JOBS) -L unit
 
 # The libFuzzer targets, built with clang, each run for FUZZ_SECONDS.
 fuzz:
@@ -68,4 +79,4 @@ uninstall:
 	rm -f build/install_manifest.txt
 
 clean:
-	rm -rf build build-test build-fuzz
+	rm -rf build build-test build-libcxx build-fuzz

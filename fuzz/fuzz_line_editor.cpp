@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::TextConsole out(nullptr, nullptr, false, clock);
   out.TakeOver({80, 25}, std::pair{1 + data[0] % 25, 1 + data[0] % 80});
   console::Keyboard keyboard(out, keys, true, nullptr);
-  console::Prompts prompts(out, keyboard, [](std::uint16_t) { return std::string("message"); });
+  console::Prompts prompts(out, keyboard, {[](kx::platform::FailureCode) { return std::string("message"); }, "redo"});
   for (int answers = 0; answers < 64; ++answers) {
     try {
       const std::string line = prompts.EditAnswer();
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       out.LineEnd();
     } catch (const platform::BreakRequested&) {
     } catch (const platform::Failure& f) {
-      if (f.code() != 62) std::abort();
+      if (kx::platform::NumberOf(f.code()) != 62) std::abort();
       break;
     }
     if (out.row() < 1 || out.row() > 25 || out.col() < 1 || out.col() > 81) std::abort();

@@ -1,13 +1,13 @@
 // Reads the command line, builds the real host and hands control to start-up.
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.hpp"
 #include "app/screens.hpp"
 #include "platform/posix_host.hpp"
+#include "platform/test_hooks.hpp"
+#include "system/phrases.hpp"
 #include "system/startup.hpp"
 
 namespace {
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
 
   kx::platform::PosixHost posix;
   if (posix.ScreenCannotBeDrawn()) {
-    Print(stderr, "kaldorex: this terminal (TERM=dumb) cannot show the menu's screen\n");
+    Print(stderr, kx::system::PhraseText(kx::system::Phrase::TerminalCannotShowScreen));
+    Print(stderr, "\n");
     return kCannotDrawStatus;
   }
   std::function<void(kx::system::Services&)> routine = [&](kx::system::Services& s) {
@@ -50,11 +51,11 @@ int main(int argc, char** argv) {
   };
 #ifdef KALDOREX_TEST_HOOKS
   // Test builds only: a crash after the first screen, for the tests of the fault path.
-  if (std::getenv("KALDOREX_TEST_CRASH")) {
+  if (kx::platform::TestCrashRequested()) {
     routine = [](kx::system::Services& s) {
       s.console.ClearScreen();
       s.console.Flush();
-      std::raise(SIGSEGV);
+      kx::platform::CrashForTest();
     };
   }
 #endif

@@ -13,11 +13,9 @@ using platform::Keystroke;
 
 namespace {
 
-constexpr std::uint16_t kInputPastEndOfFile = 62;
-constexpr std::uint16_t kOverflow = 6;
-constexpr std::uint16_t kTypeMismatch = 13;
+using platform::FailureCode;
+
 constexpr std::size_t kBatchSize = 16;
-constexpr std::string_view kRedoFromStart = "Redo from start";
 
 // Where the answer line stands on the screen. The line starts where the
 // prompt ended; when the window scrolls, the start moves up with the text.
@@ -72,8 +70,8 @@ class LinePlacement {
 
 }  // namespace
 
-Prompts::Prompts(TextConsole& console, Keyboard& keyboard, MessageText message_text)
-    : console_(console), keyboard_(keyboard), message_text_(std::move(message_text)) {}
+Prompts::Prompts(TextConsole& console, Keyboard& keyboard, Texts texts)
+    : console_(console), keyboard_(keyboard), texts_(std::move(texts)) {}
 
 void Prompts::WritePrompt(std::string_view prompt, bool question_mark) {
   // Unlike a print item, the prompt is never moved to a new row first.
@@ -81,13 +79,13 @@ void Prompts::WritePrompt(std::string_view prompt, bool question_mark) {
   if (question_mark) console_.WriteText("? ");
 }
 
-void Prompts::Redo(std::uint16_t message_code) {
+void Prompts::Redo(FailureCode failure) {
   console_.LineEnd();
-  if (message_code != 0) {
-    console_.WriteText(message_text_(message_code));
+  if (failure != FailureCode::None) {
+    console_.WriteText(texts_.failure_message(failure));
     console_.LineEnd();
   }
-  console_.WriteText(kRedoFromStart);
+  console_.WriteText(texts_.redo_from_start);
   console_.LineEnd();
 }
 
@@ -98,7 +96,7 @@ std::string Prompts::LinePrompt(std::string_view prompt, bool question_mark, Whe
     const std::string answer = EditAnswer();
     console_.LineEnd();
     if (auto item = ParseStringItem(answer)) return *item;
-    Redo(0);
+    Redo(FailureCode::None);
   }
 }
 
@@ -111,9 +109,9 @@ float Prompts::NumberPrompt(std::string_view prompt, bool question_mark, Where w
     const NumberItem item = ParseNumberItem(answer);
     switch (item.status) {
       case NumberItem::Status::Ok: return item.value;
-      case NumberItem::Status::Invalid: Redo(0); break;
-      case NumberItem::Status::Overflow: Redo(kOverflow); break;
-      case NumberItem::Status::TypeMismatch: Redo(kTypeMismatch); break;
+      case NumberItem::Status::Invalid: Redo(FailureCode::None); break;
+      case NumberItem::Status::Overflow: Redo(FailureCode::Overflow); break;
+      case NumberItem::Status::TypeMismatch: Redo(FailureCode::TypeMismatch); break;
     }
   }
 }
@@ -151,7 +149,7 @@ std::string Prompts::EditAnswer() {
   show_cursor();
   for (;;) {
     std::optional<Keystroke> key = keyboard_.WaitForKey();
-    if (!key) throw platform::Failure(kInputPastEndOfFile);
+    if (!key) throw platform::Failure(FailureCode::InputPastEndOfFile);
     EditAction action = ActionFor(*key);
 
     if (action == EditAction::Type) {

@@ -17,10 +17,14 @@ namespace kx::console {
 class Prompts {
  public:
   using Where = platform::SourcePlace;
-  // The texts of the conversion errors come from the program's message table.
-  using MessageText = std::function<std::string(std::uint16_t code)>;
+  // The texts the prompts write come from the program's message table and
+  // its phrases.
+  struct Texts {
+    std::function<std::string(platform::FailureCode code)> failure_message;  // of the conversion errors
+    std::string redo_from_start;
+  };
 
-  Prompts(TextConsole& console, Keyboard& keyboard, MessageText message_text);
+  Prompts(TextConsole& console, Keyboard& keyboard, Texts texts);
 
   std::string LinePrompt(std::string_view prompt, bool question_mark, Where where = Where::Current());
   float NumberPrompt(std::string_view prompt, bool question_mark, Where where = Where::Current());
@@ -32,11 +36,11 @@ class Prompts {
 
  private:
   void WritePrompt(std::string_view prompt, bool question_mark);
-  void Redo(std::uint16_t message_code);
+  void Redo(platform::FailureCode failure);
 
   TextConsole& console_;
   Keyboard& keyboard_;
-  MessageText message_text_;
+  Texts texts_;
 };
 
 }  // namespace kx::console

@@ -13,8 +13,6 @@ using platform::CursorShape;
 
 namespace {
 
-constexpr std::uint16_t kIllegalFunctionCall = 5;
-
 // Redirected output waits for the next read, hand-over or end; a script that
 // prints much between two reads still goes out in pieces of about this size.
 constexpr std::size_t kStdoutBufferBytes = 64 * 1024;
@@ -114,7 +112,7 @@ void TextConsole::ClearScreen(Where where) {
 void TextConsole::SetColours(std::optional<int> foreground, std::optional<int> background, Where where) {
   platform::ServiceCall call(where);
   if ((foreground && (*foreground < 0 || *foreground > 31)) || (background && (*background < 0 || *background > 15))) {
-    throw platform::Failure(kIllegalFunctionCall);
+    throw platform::Failure(platform::FailureCode::IllegalFunctionCall);
   }
   if (foreground) foreground_ = *foreground;
   if (background) background_ = *background;
@@ -125,12 +123,12 @@ void TextConsole::SetColours(std::optional<int> foreground, std::optional<int> b
 void TextConsole::SelectTextMode(int mode, Where where) {
   platform::ServiceCall call(where);
   // A terminal always shows colour, so mode 0 is the mode in force.
-  if (mode != 0) throw platform::Failure(kIllegalFunctionCall);
+  if (mode != 0) throw platform::Failure(platform::FailureCode::IllegalFunctionCall);
 }
 
 std::string TextConsole::SpaceText(int count, Where where) {
   platform::ServiceCall call(where);
-  if (count < 0 || count > 32767) throw platform::Failure(kIllegalFunctionCall);
+  if (count < 0 || count > 32767) throw platform::Failure(platform::FailureCode::IllegalFunctionCall);
   return std::string(static_cast<std::size_t>(count), ' ');
 }
 

@@ -86,40 +86,22 @@ std::string_view GlyphBytes(std::uint8_t code, bool utf8) {
   return utf8 ? t.utf8[code] : t.ascii[code];
 }
 
-void AppendUtf8(char32_t ch, std::string& out) {
-  const auto c = static_cast<std::uint32_t>(ch);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string Cp437FromUtf8(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t ch = extra == 0 ? lead : static_cast<char32_t>(lead & (0x3F >> extra));
-    ++i;
-    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) {
-      ch = (ch << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    const Utf8Char decoded = DecodeUtf8(utf8.substr(i));
+    if (decoded.status != Utf8Char::Status::Ok) {
+      // Not UTF-8 (or cut short): one '?' for the bytes that make no character.
+      out += '?';
+      i += decoded.status == Utf8Char::Status::Incomplete ? utf8.size() - i : decoded.length;
+      continue;
     }
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
+    i += decoded.length;
+    if (decoded.ch < 0x80) {
+      out += static_cast<char>(decoded.ch);
     } else {
-      out += static_cast<char>(UnicodeToCp437(ch).value_or('?'));
+      out += static_cast<char>(UnicodeToCp437(decoded.ch).value_or('?'));
     }
   }
   return out;

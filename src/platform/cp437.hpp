@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.hpp"
+
 namespace kx::platform {
 
 // The Unicode character that shows code page 437 byte `code` (0x00 shows blank).
@@ -21,8 +23,5 @@ std::string_view GlyphBytes(std::uint8_t code, bool utf8);
 // Text written as UTF-8 in the source, turned into code page 437 bytes.
 // Characters without a code page 437 byte become '?'.
 std::string Cp437FromUtf8(std::string_view utf8);
-
-// Appends the UTF-8 form of `ch` to `out`.
-void AppendUtf8(char32_t ch, std::string& out);
 
 }  // namespace kx::platform

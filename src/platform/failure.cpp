@@ -38,7 +38,7 @@ ServiceCall::~ServiceCall() {
 
 std::optional<CallSite> ServiceCall::Outermost() { return g_outermost; }
 
-Failure::Failure(std::uint16_t code, const SourcePlace& where)
+Failure::Failure(FailureCode code, const SourcePlace& where)
     : code_(code), site_(ServiceCall::Outermost().value_or(CallSite::From(where))) {}
 
 }  // namespace kx::platform

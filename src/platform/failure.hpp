@@ -41,16 +41,57 @@ class ServiceCall {
   bool outermost_ = false;
 };
 
-// A failure raised by a service; the code is a key of the message table.
+// The failure codes the services raise and the report knows. The high byte
+// is the class: 1-255 run-time errors, 0x80 phrases, 0x90 internal failures,
+// 0x98 fatal errors, 0x9A low-level faults. 0 is no failure.
+enum class FailureCode : std::uint16_t {
+  None = 0,
+  // Run-time errors.
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  DivisionByZero = 11,
+  TypeMismatch = 13,
+  OutOfStringSpace = 14,
+  DeviceTimeout = 24,
+  DeviceFault = 25,
+  OutOfPaper = 27,
+  DeviceIoError = 57,
+  InputPastEndOfFile = 62,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+  // Ctrl+C or Ctrl+Break: the phrase "*Break*" is its report.
+  Break = 0x800D,
+  // Internal failures.
+  StringSpaceCorrupt = 0x9000,
+  OutOfStackSpace = 0x9007,
+  // Fatal errors.
+  RequiresDos210 = 0x9800,
+  RunTimeInitialization = 0x9801,
+  FatalOutOfMemory = 0x9802,
+  MemoryArenaError = 0x9803,
+  FarHeapCorrupt = 0x9804,
+  // Low-level faults.
+  StackOverflow = 0x9A00,
+  FloatingPointNotLoaded = 0x9A02,
+  IntegerDivideByZero = 0x9A03,
+};
+
+// The code's 16-bit number, as the report and the exit status read it.
+constexpr std::uint16_t NumberOf(FailureCode code) { return static_cast<std::uint16_t>(code); }
+
+// A failure raised by a service; its code is a key of the message table.
 class Failure : public std::exception {
  public:
-  explicit Failure(std::uint16_t code, const SourcePlace& where = SourcePlace::Current());
-  std::uint16_t code() const { return code_; }
+  explicit Failure(FailureCode code, const SourcePlace& where = SourcePlace::Current());
+  FailureCode code() const { return code_; }
   CallSite site() const { return site_; }
   const char* what() const noexcept override { return "kaldorex failure"; }
 
  private:
-  std::uint16_t code_;
+  FailureCode code_;
   CallSite site_;
 };
 

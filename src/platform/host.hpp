@@ -144,9 +144,4 @@ struct Host {
   Environment* environment = nullptr;
 };
 
-// The value of the first entry NAME=..., or nullptr.
-const std::string* FindEntry(const std::vector<std::string>& entries, std::string_view name);
-// The value of the first entry NAME=..., or "" when there is none.
-std::string EntryValue(const std::vector<std::string>& entries, std::string_view name);
-
 }  // namespace kx::platform

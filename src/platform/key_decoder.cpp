@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace kx::platform {
 namespace {
@@ -232,18 +233,14 @@ Parsed ParseEscape(std::string_view buf, bool expect_report) {
 }
 
 Parsed ParseUtf8(std::string_view buf) {
-  const auto lead = static_cast<unsigned char>(buf[0]);
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (length == 0) return Drop(1);
-  char32_t ch = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= buf.size()) return NeedMore();
-    const auto c = static_cast<unsigned char>(buf[i]);
-    if ((c & 0xC0) != 0x80) return Drop(i);
-    ch = (ch << 6) | (c & 0x3F);
+  const Utf8Char decoded = DecodeUtf8(buf);
+  switch (decoded.status) {
+    case Utf8Char::Status::Incomplete: return NeedMore();
+    case Utf8Char::Status::Invalid: return Drop(decoded.length);
+    case Utf8Char::Status::Ok: break;
   }
-  const auto code = UnicodeToCp437(ch);
-  return Emit(length, code ? std::optional(Keystroke::Char(*code)) : std::nullopt);
+  const auto code = UnicodeToCp437(decoded.ch);
+  return Emit(decoded.length, code ? std::optional(Keystroke::Char(*code)) : std::nullopt);
 }
 
 Parsed ParseOne(std::string_view buf, bool expect_report) {

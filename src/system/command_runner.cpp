@@ -1,5 +1,6 @@
 #include "system/command_runner.hpp"
 
+#include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "system/messages.hpp"
 
@@ -18,16 +19,6 @@ std::string FirstWord(std::string_view command) {
 }
 
 }  // namespace
-
-std::optional<std::string> No87Text(const std::vector<std::string>& environment) {
-  for (const std::string& entry : environment) {
-    if (entry.compare(0, 5, "NO87=") != 0) continue;
-    const std::size_t start = entry.find_first_not_of(' ', 5);
-    if (start == std::string::npos) return std::nullopt;
-    return entry.substr(start);
-  }
-  return std::nullopt;
-}
 
 // The screen and terminal are handed over only when something will use
 // them; whatever was handed over is taken back at the end of the run.
@@ -80,16 +71,16 @@ CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& k
 
 RunOutcome CommandRunner::Run(std::string_view command, Where where) {
   platform::ServiceCall call(where);
-  if (command.size() > kMaxCommandLength) throw platform::Failure(failure::kIllegalFunctionCall);
+  if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
   Session session(console_, keyboard_, host_);
   LaunchResult result;
   RunOutcome outcome;
   // Only an entry spelled exactly COMSPEC= names another interpreter.
-  if (const std::string* comspec = platform::FindEntry(environment, "COMSPEC")) {
+  if (const auto comspec = platform::FindValue(environment, "COMSPEC")) {
     platform::LaunchRequest request;
-    request.program = comspec->substr(8);
+    request.program = std::string(*comspec);
     if (!command.empty()) request.args = {"/C", std::string(command)};
     request.directory = interpreter_.CurrentHostDirectory().string();
     request.environment = environment;
@@ -102,7 +93,7 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
   } else {
     outcome = interpreter_.Execute(command, session);
   }
-  if (const auto no87 = No87Text(environment)) {
+  if (const auto no87 = platform::No87Text(environment)) {
     session.HandOver();
     host_.launcher->WriteAsChild(*no87 + "\r\n");
   }
@@ -110,8 +101,8 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
 
   switch (result.outcome) {
     case LaunchResult::Outcome::Ran: return outcome;
-    case LaunchResult::Outcome::NoMemory: throw platform::Failure(failure::kOutOfMemory);
-    default: throw platform::Failure(failure::kIllegalFunctionCall);
+    case LaunchResult::Outcome::NoMemory: throw platform::Failure(FailureCode::OutOfMemory);
+    default: throw platform::Failure(FailureCode::IllegalFunctionCall);
   }
 }
 

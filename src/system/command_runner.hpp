@@ -38,8 +38,4 @@ class CommandRunner {
   Interpreter& interpreter_;
 };
 
-// The text the NO87 entry asks to be shown, if any: its value with leading
-// blanks skipped, when not empty.
-std::optional<std::string> No87Text(const std::vector<std::string>& environment);
-
 }  // namespace kx::system

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace kx::system {
 

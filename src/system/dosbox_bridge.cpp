@@ -2,6 +2,7 @@
 
 #include "system/dos_path.hpp"
 #include "system/dosbox_names.hpp"
+#include "system/phrases.hpp"
 
 namespace kx::system {
 
@@ -10,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // One line, whatever the path holds.
-std::string Refused(std::string_view path) { return OnOneLine(path) + ": DOSBox would not take this path as it stands"; }
+std::string Refused(std::string_view path) { return OnOneLine(path) + std::string(PhraseText(Phrase::PathNotTakenByDosbox)); }
 
 std::vector<std::string> EntryNames(const fs::path& directory) {
   std::vector<std::string> names;
@@ -74,7 +75,7 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
     program = DosboxPathText(location->letter, *request.drives.RootOf(location->letter), location->names);
     program_shown = DosDirectoryText(location->letter, location->names);
   } else {
-    if (free_letter == 0) return name + ": no drive letter is free for its directory in DOSBox";
+    if (free_letter == 0) return name + std::string(PhraseText(Phrase::NoDriveLetterFree));
     const fs::path directory = request.program.parent_path();
     if (!mount(free_letter, directory)) return Refused(directory.string());
     if (const auto short_name = DosboxShortName(name, EntryNames(directory))) {
@@ -89,7 +90,7 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
                                       request.current_names);
   if (!current) return Refused(DosDirectoryText(request.current_drive, request.current_names));
   if (!program) return Refused(program_shown);
-  if (!DosboxTakesLiterally(request.arguments)) return name + ": DOSBox would not take these arguments as they stand";
+  if (!DosboxTakesLiterally(request.arguments)) return name + std::string(PhraseText(Phrase::ArgumentsNotTakenByDosbox));
   args.insert(args.end(), {"-c", std::string{Upper(request.current_drive), ':'}, "-c", "CD " + current->substr(2)});
   // CALL runs a batch file and comes back, so the EXIT after it is reached.
   std::string command = (UpperCase(request.program.extension().string()) == ".BAT" ? "CALL " : "") + *program;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/environment_entries.hpp"
+
 namespace kx::system {
 
 namespace fs = std::filesystem;
@@ -28,19 +30,18 @@ DriveMap DriveMap::FromEnvironment(const std::vector<std::string>& entries, cons
   DriveMap map;
   bool any = false;
   std::array<bool, 26> decided{};  // the first entry of a letter wins, refused or not
-  for (const std::string& entry : entries) {
-    if (entry.size() < kPrefix.size() + 3 || entry.compare(0, kPrefix.size(), kPrefix) != 0) continue;
-    const char letter = entry[kPrefix.size()];
-    if (entry[kPrefix.size() + 1] != '=') continue;
+  for (const platform::PrefixedEntry& entry : platform::EntriesWithPrefix(entries, kPrefix)) {
+    if (entry.name_rest.size() != 1) continue;
+    const char letter = entry.name_rest[0];
     const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
     if (upper < 'A' || upper > 'Z') continue;
     auto& root = map.roots_[static_cast<std::size_t>(upper - 'A')];
-    const std::string value = entry.substr(kPrefix.size() + 2);
+    const std::string value(entry.value);
     if (value.empty() || decided[static_cast<std::size_t>(upper - 'A')]) continue;
     decided[static_cast<std::size_t>(upper - 'A')] = true;
     any = true;
     if (is_directory && !is_directory(value)) {
-      refused.push_back(entry);
+      refused.emplace_back(entry.whole);
       continue;
     }
     root = Canonical(value);

@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "platform/failure.hpp"
+#include "platform/environment_entries.hpp"
 #include "platform/escape_sequences.hpp"
 #include "system/dos_path.hpp"
 #include "system/dosbox_bridge.hpp"
+#include "system/phrases.hpp"
 #include "system/shell.hpp"
 
 namespace kx::system {
@@ -20,10 +22,10 @@ using platform::EntryValue;
 
 namespace {
 
-constexpr std::string_view kBadCommand = "Bad command or file name";
-constexpr std::string_view kInvalidDrive = "Invalid drive specification";
-constexpr std::string_view kInvalidDirectory = "Invalid directory";
-constexpr std::string_view kInsufficientMemory = "Insufficient memory";
+const std::string_view kBadCommand = PhraseText(Phrase::BadCommand);
+const std::string_view kInvalidDrive = PhraseText(Phrase::InvalidDrive);
+const std::string_view kInvalidDirectory = PhraseText(Phrase::InvalidDirectory);
+const std::string_view kInsufficientMemory = PhraseText(Phrase::InsufficientMemory);
 constexpr std::string_view kFallbackShell = "/bin/sh";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -355,13 +357,13 @@ void Interpreter::RunDosProgram(const fs::path& file, const std::string& argumen
   const std::string name = file.filename().string();
   const std::optional<fs::path> emulator = FindHostProgram(emulator_);
   if (!emulator) {
-    Say(session, name + ": DOS program; install dosbox or set KALDOREX_DOSBOX");
+    Say(session, name + std::string(PhraseText(Phrase::NoEmulator)));
     return;
   }
   // DOSBox without a display would draw the DOS screen as text art over the
   // menu's terminal; an emulator named on purpose is trusted to cope.
   if (!emulator_named_ && !DisplayAvailable(environment_)) {
-    Say(session, name + ": DOS program; DOSBox needs a graphical display (or X forwarding)");
+    Say(session, name + std::string(PhraseText(Phrase::NoDisplayForEmulator)));
     return;
   }
   const DosboxCommand command = BuildDosboxCommand({drives_, drive_, NamesOf(drive_), file, arguments});
@@ -382,8 +384,8 @@ void Interpreter::RunShell(ChildSession& session) {
     if (const auto found = FindHostProgram(shell_)) {
       program = found->string();
     } else {
-      Say(session, "SHELL=" + OnOneLine(EntryValue(environment_, "SHELL")) + ": no such program; " +
-                       std::string(kFallbackShell) + " starts instead");
+      Say(session, "SHELL=" + OnOneLine(EntryValue(environment_, "SHELL")) + std::string(PhraseText(Phrase::NoSuchShell)) +
+                       std::string(kFallbackShell) + std::string(PhraseText(Phrase::FallbackShellStarts)));
     }
   }
   ShellSession shell(program, environment_, CurrentHostDirectory());

@@ -5,8 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/failure.hpp"
+
 namespace kx::system {
 
+using platform::FailureCode;
+
+// The numbers of the table's entries that are no failure's own text.
 namespace message {
 inline constexpr std::uint16_t kRunTimeBase = 0x1000;  // run-time error n is looked up as 0x1000 + n
 inline constexpr std::uint16_t kUnprintable = 0x10FF;
@@ -14,7 +19,6 @@ inline constexpr std::uint16_t kHitAnyKey = 0x8007;
 inline constexpr std::uint16_t kIn = 0x8008;
 inline constexpr std::uint16_t kModule = 0x800B;
 inline constexpr std::uint16_t kAtAddress = 0x800C;
-inline constexpr std::uint16_t kBreak = 0x800D;
 // After a launch that failed, on a terminal: "WCFILE.EXE ended with status 3".
 inline constexpr std::uint16_t kEndedWithStatus = 0x8020;
 inline constexpr std::uint16_t kEndedBySignal = 0x8021;
@@ -22,25 +26,36 @@ inline constexpr std::uint16_t kReturnToMenu = 0x8022;
 // At start, for a drive mapping that names no directory.
 inline constexpr std::uint16_t kNotADirectory = 0x8023;
 inline constexpr std::uint16_t kNotADrive = 0x8024;
+inline constexpr std::uint16_t kLowLevelLeadIn = 0x9AFF;
 }  // namespace message
-
-// Failure codes raised by the services.
-namespace failure {
-inline constexpr std::uint16_t kIllegalFunctionCall = 5;
-inline constexpr std::uint16_t kOutOfMemory = 7;
-inline constexpr std::uint16_t kInputPastEndOfFile = 62;
-inline constexpr std::uint16_t kBreak = 0x800D;
-}  // namespace failure
 
 enum class FailureClass { RunTimeError, Phrase, InternalFailure, FatalError, LowLevelFault, Other };
 
-FailureClass ClassOf(std::uint16_t code);
+constexpr FailureClass ClassOf(FailureCode code) {
+  const std::uint16_t number = platform::NumberOf(code);
+  if (number >= 1 && number <= 255) return FailureClass::RunTimeError;
+  switch (number >> 8) {
+    case 0x80: return FailureClass::Phrase;
+    case 0x90: return FailureClass::InternalFailure;
+    case 0x98: return FailureClass::FatalError;
+    case 0x9A: return FailureClass::LowLevelFault;
+    default: return FailureClass::Other;
+  }
+}
+
+// The number a failure's text has in the table: run-time errors by
+// 0x1000 + code, every other class by its code.
+constexpr std::uint16_t MessageNumber(FailureCode code) {
+  const std::uint16_t number = platform::NumberOf(code);
+  return ClassOf(code) == FailureClass::RunTimeError ? static_cast<std::uint16_t>(message::kRunTimeBase + number)
+                                                     : number;
+}
 
 // The first entry with that number, if the table has one.
 std::optional<std::string_view> LookupMessage(std::uint16_t number);
 
-// The text a failure code reports: run-time errors by 0x1000 + code, and
-// "Unprintable error" for a code without a row.
-std::string_view FailureMessage(std::uint16_t code);
+// The text a failure code reports, and "Unprintable error" for a code
+// without a row.
+std::string_view FailureMessage(FailureCode code);
 
 }  // namespace kx::system

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/environment_entries.hpp"
 #include "system/file_text.hpp"
 #include "system/shell_quote.hpp"
 
@@ -9,6 +10,7 @@ namespace kx::system {
 
 namespace fs = std::filesystem;
 using platform::EntryValue;
+using platform::SetValue;
 
 namespace {
 
@@ -27,17 +29,6 @@ fs::path MakeTempDir(const std::vector<std::string>& env, bool for_expansion) {
   std::string pattern = base + "/kaldorex-shell.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   return fs::path(pattern);
-}
-
-void SetEntry(std::vector<std::string>& env, std::string_view name, const std::string& value) {
-  const std::string prefix = std::string(name) + "=";
-  for (std::string& e : env) {
-    if (e.compare(0, prefix.size(), prefix) == 0) {
-      e = prefix + value;
-      return;
-    }
-  }
-  env.push_back(prefix + value);
 }
 
 }  // namespace
@@ -67,8 +58,8 @@ ShellSession::ShellSession(const std::string& shell, const std::vector<std::stri
     request_.args = {"--rcfile", rc.string(), "-i"};
   } else if (kind == "zsh") {
     const std::string user_dir = EntryValue(environment, "ZDOTDIR");
-    SetEntry(request_.environment, "KALDOREX_USER_ZDOTDIR", user_dir.empty() ? EntryValue(environment, "HOME") : user_dir);
-    SetEntry(request_.environment, "ZDOTDIR", temp_dir_.string());
+    SetValue(request_.environment, "KALDOREX_USER_ZDOTDIR", user_dir.empty() ? EntryValue(environment, "HOME") : user_dir);
+    SetValue(request_.environment, "ZDOTDIR", temp_dir_.string());
     WriteTextFile(temp_dir_ / ".zshenv",
               "__kx_user=\"$KALDOREX_USER_ZDOTDIR\"\n"
               "[ -f \"$__kx_user/.zshenv\" ] && . \"$__kx_user/.zshenv\"\n");
@@ -90,8 +81,8 @@ ShellSession::ShellSession(const std::string& shell, const std::vector<std::stri
                                "printf '%s' $PWD > $__kx_report; end"};
   } else if (posix_sh) {
     const fs::path rc = temp_dir_ / "env.sh";
-    SetEntry(request_.environment, "KALDOREX_USER_ENV", EntryValue(environment, "ENV"));
-    SetEntry(request_.environment, "ENV", rc.string());
+    SetValue(request_.environment, "KALDOREX_USER_ENV", EntryValue(environment, "ENV"));
+    SetValue(request_.environment, "ENV", rc.string());
     WriteTextFile(rc,
               "if [ -n \"$KALDOREX_USER_ENV\" ]; then . \"$KALDOREX_USER_ENV\"; fi\n"
               "alias EXIT=exit\n" + report +

@@ -7,10 +7,12 @@
 #include <cctype>
 #include <csignal>
 
+#include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "system/error_report.hpp"
 #include "system/file_text.hpp"
 #include "system/messages.hpp"
+#include "system/phrases.hpp"
 
 namespace kx::system {
 
@@ -23,8 +25,6 @@ platform::ByteSource& KeySource(platform::Host& host) {
   if (!host.stdin_is_terminal || !host.tty_input) return *host.stdin_input;
   return *host.tty_input;
 }
-
-std::string MessageText(std::uint16_t code) { return std::string(FailureMessage(code)); }
 
 // The drives the environment maps; each mapping whose value names no
 // directory is no drive, and is said in one line on standard error.
@@ -46,7 +46,7 @@ DriveMap MappedDrives(platform::Host& host) {
 
 void Start(Services& s) {
   platform::Host& host = s.host;
-  if (const auto no87 = No87Text(host.environment->Entries())) {
+  if (const auto no87 = platform::No87Text(host.environment->Entries())) {
     host.standard_output->Write(*no87 + "\r\n");
   }
   // The operator's terminal settings are saved as raw mode is entered; the
@@ -64,7 +64,7 @@ void Start(Services& s) {
 }
 
 struct Ending {
-  std::uint16_t failure = 0;
+  FailureCode failure = FailureCode::None;
   bool return_prompt = false;
   bool terminal_gone = false;
   int signal_number = 0;
@@ -83,11 +83,11 @@ void ShowReturnPrompt(Services& s) {
 // A process cannot change its parent shell's directory; a shell function
 // can, when the program leaves its last directory in KALDOREX_CWD_FILE.
 void WriteFinalDirectory(Services& s) {
-  const std::string* entry = platform::FindEntry(s.host.environment->Entries(), "KALDOREX_CWD_FILE");
-  if (!entry || entry->size() <= 18) return;
+  const auto path = platform::FindValue(s.host.environment->Entries(), "KALDOREX_CWD_FILE");
+  if (!path || path->empty()) return;
   // Without blocking: a FIFO with no reader must not hold the end up, and
   // only a regular file is written.
-  const int fd = ::open(entry->c_str() + 18, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = ::open(std::string(*path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
@@ -97,9 +97,9 @@ void WriteFinalDirectory(Services& s) {
 }
 
 // The exit status of an ending: a failure is not reported as success.
-int ExitStatus(std::uint16_t failure) {
-  if (failure == 0) return 0;
-  if (failure == failure::kBreak) return 130;  // as a shell reports an end by Ctrl+C
+int ExitStatus(FailureCode failure) {
+  if (failure == FailureCode::None) return 0;
+  if (failure == FailureCode::Break) return 130;  // as a shell reports an end by Ctrl+C
   if (ClassOf(failure) == FailureClass::LowLevelFault) return 255;
   return 1;
 }
@@ -107,7 +107,7 @@ int ExitStatus(std::uint16_t failure) {
 ExitPlan OrderlyEnd(Services& s, Ending ending) {
   if (!ending.terminal_gone) {
     try {
-      if (ending.return_prompt && ending.failure != 0 && !s.stdin_redirected && !s.stdout_redirected) {
+      if (ending.return_prompt && ending.failure != FailureCode::None && !s.stdin_redirected && !s.stdout_redirected) {
         ShowReturnPrompt(s);
       }
     } catch (const platform::SignalEnd& e) {
@@ -134,7 +134,7 @@ Services::Services(platform::Host& h)
     : host(h),
       console(h.terminal, h.standard_output, !h.stdout_is_terminal, *h.clock),
       keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
-      prompts(console, keyboard, MessageText),
+      prompts(console, keyboard, PromptTexts()),
       interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher,
                   h.environment->Entries(), h.utf8_locale),
       runner(console, keyboard, h, interpreter) {}
@@ -158,8 +158,8 @@ ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& 
       s.console.WriteDirect(ErrorReportText(failure));
     } catch (const platform::BreakRequested&) {
       s.keyboard.DiscardTypeAhead();
-      s.console.WriteDirect(*LookupMessage(message::kBreak));
-      ending.failure = failure::kBreak;
+      s.console.WriteDirect(FailureMessage(FailureCode::Break));
+      ending.failure = FailureCode::Break;
       ending.return_prompt = true;
     } catch (const platform::NormalEnd&) {
     }

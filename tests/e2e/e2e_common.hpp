@@ -8,9 +8,12 @@
 #include <functional>
 
 #include "e2e/pty_harness.hpp"
-#include "support/fake_host.hpp"
+#include "platform/environment_entries.hpp"
+#include "support/keys.hpp"
 
 namespace kx::e2e {
+
+using platform::SetValue;
 
 inline std::vector<std::string> BaseEnvironment(const std::string& home) {
   return {"TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + home, "PATH=/usr/bin:/bin", "SHELL=/bin/sh",
@@ -46,17 +49,6 @@ struct BbsTree {
   std::string home = tmp.path() + "/home";
   std::string marker = tmp.path() + "/marker";
 };
-
-// Sets NAME=value in `env`, in place of an entry the base environment has.
-inline void SetEntry(std::vector<std::string>& env, const std::string& name, const std::string& value) {
-  for (std::string& entry : env) {
-    if (entry.rfind(name + "=", 0) == 0) {
-      entry = name + "=" + value;
-      return;
-    }
-  }
-  env.push_back(name + "=" + value);
-}
 
 // Answers both set-up questions, up to the key pause.
 inline void AnswerSetup(PtySession& pty, std::string_view home = "WC30", std::string_view drive = "C:") {

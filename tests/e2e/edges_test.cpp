@@ -153,7 +153,7 @@ TEST(Edges, AHostileTmpdirIsOnlyAPathToEveryShell) {
       const std::string tmpdir = tree.tmp.path() + name;
       fs::create_directories(tmpdir);
       auto env = tree.Environment();
-      SetEntry(env, "SHELL", shell);
+      SetValue(env, "SHELL", shell);
       env.push_back("TMPDIR=" + tmpdir);
       // The prompt comes from the user's own start-up file of each shell.
       for (const char* rc : {"/.bashrc", "/.zshrc", "/.shrc"}) std::ofstream(tree.home + rc) << "PS1='shell$ '\n";

@@ -11,14 +11,15 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
+#include "e2e/run_as_job.hpp"
 
 namespace kx::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCtrlZ = "\x1a";
-constexpr const char* kCtrlD = "\x04";
+using test::keys::kCtrlD;
+using test::keys::kCtrlZ;
 
 // Drive C: with the BBS in WC30; WCFILE (selection 5) is the script given.
 struct Bbs : BbsTree {
@@ -30,43 +31,6 @@ std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-// In the pseudo-terminal's child: runs the program one level down as a
-// job-control shell runs a job, in its own process group in the terminal's
-// foreground. When the job stops it says so (with whether the terminal is
-// in a line mode with echo), waits a moment, and continues it as `fg` does.
-// An operator types fg once for each stop, so a job must stop once a Ctrl+Z.
-void RunAsJob() {
-  const pid_t job = ::fork();
-  if (job == 0) {
-    ::setpgid(0, 0);
-    ::signal(SIGTTOU, SIG_IGN);
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    ::signal(SIGTTOU, SIG_DFL);
-    return;  // on to the program
-  }
-  ::setpgid(job, job);
-  for (const int s : {SIGTTOU, SIGTSTP, SIGINT, SIGQUIT}) ::signal(s, SIG_IGN);
-  ::tcsetpgrp(STDIN_FILENO, job);
-  auto say = [](const char* text) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
-    (void)ignored;
-  };
-  for (;;) {
-    int status = 0;
-    if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
-    if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    termios now{};
-    ::tcgetattr(STDIN_FILENO, &now);
-    say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
-                                                        : "\r\n[job stopped, raw]\r\n");
-    ::usleep(600 * 1000);
-    ::tcsetpgrp(STDIN_FILENO, job);
-    ::kill(-job, SIGCONT);
-    say("[job continued]\r\n");
-  }
 }
 
 TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
@@ -97,7 +61,7 @@ TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) 
   Bbs bbs;
   std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/bash");
+  SetValue(env, "SHELL", "/bin/bash");
   PtySession pty;
   pty.SetChildSetup(RunAsJob);
   pty.Start(env);
@@ -282,7 +246,7 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
 TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   Bbs bbs;
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/dash");
+  SetValue(env, "SHELL", "/bin/dash");
   env.push_back("PS1=shell$ ");
   PtySession pty;
   pty.Start(env);
@@ -328,7 +292,7 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
     fs::create_directories(fs::path(bbs.home + "/" + shell.rc_file).parent_path());
     std::ofstream(bbs.home + "/" + shell.rc_file) << shell.rc_text;
     auto env = bbs.Environment();
-    SetEntry(env, "SHELL", shell.path);
+    SetValue(env, "SHELL", shell.path);
     env.push_back("ENV=" + bbs.home + "/.shrc");
     const std::string where1 = bbs.tmp.path() + "/where1";
     const std::string where2 = bbs.tmp.path() + "/where2";
@@ -375,7 +339,7 @@ TEST(Handover, ARelativeShellIsFoundAlongPathOrFallsBackToBinSh) {
     WriteExecutable(bbs.drive + "/WC30/" + c.shell, "#!/bin/sh\necho planted > '" + bbs.marker + "'\n");
     std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
     auto env = bbs.Environment();
-    SetEntry(env, "SHELL", c.shell);
+    SetValue(env, "SHELL", c.shell);
     env.push_back("PS1=rc$ ");  // for /bin/sh
     PtySession pty;
     pty.Start(env);
@@ -415,7 +379,7 @@ TEST(Handover, AShellDropFromRedirectedInputReadsTheStartUpFileAndReportsItsDire
     std::ofstream(bbs.home + "/" + shell.rc_file) << "echo read > '" << bbs.marker << "'\n";
     const std::string cwd_file = bbs.tmp.path() + "/final-directory";
     auto env = bbs.Environment();
-    SetEntry(env, "SHELL", shell.path);
+    SetValue(env, "SHELL", shell.path);
     env.push_back("KALDOREX_CWD_FILE=" + cwd_file);
     const std::string answers = bbs.tmp.path() + "/answers";
     std::ofstream(answers) << "WC30\nC:\nkta5\n10\ncd SUB\nEXIT\n0\ne";

@@ -69,7 +69,7 @@ TEST(Launch, DropToDosKeepsTheShellsDirectoryForTheNextDrop) {
   if (!fs::exists("/bin/bash")) GTEST_SKIP() << "bash is not installed";
   Bbs bbs;
   auto env = bbs.Environment();
-  SetEntry(env, "SHELL", "/bin/bash");
+  SetValue(env, "SHELL", "/bin/bash");
   std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";  // the system's start-up file sets one too
   PtySession pty;
   pty.Start(env, "/");
@@ -126,7 +126,7 @@ TEST(Launch, SigtermEndsALongPathSearchForAMissingUtility) {
     path += (i ? ":p/" : "p/") + std::to_string(i);
   }
   auto env = bbs.Environment();
-  SetEntry(env, "PATH", path);
+  SetValue(env, "PATH", path);
   PtySession pty;
   pty.Start(env, bbs.tmp.path());
   GoToMenu(pty);

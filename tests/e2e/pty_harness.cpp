@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/utf8.hpp"
+
 namespace kx::e2e {
 
 namespace {
@@ -27,19 +29,6 @@ using Clock = std::chrono::steady_clock;
 int MsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
-}
-
-void AppendUtf8(uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 VTermScreenCallbacks g_callbacks = {};
@@ -255,7 +244,7 @@ CellView PtySession::Cell(int row, int col) const {
   if (cell.chars[0] == 0) {
     view.glyph = " ";
   } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) AppendUtf8(cell.chars[i], view.glyph);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) platform::AppendUtf8(static_cast<char32_t>(cell.chars[i]), view.glyph);
   }
   view.fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? -1 : (VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -2);
   view.bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? -1 : (VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -2);

@@ -233,7 +233,7 @@ TEST(Terminfo, EachTerminalIsSentOnlyWhatItsEntryLists) {
     ASSERT_FALSE(allowed.caps.empty()) << "infocmp knows no " << term;
     BbsTree bbs;
     std::vector<std::string> env = bbs.Environment();
-    SetEntry(env, "TERM", term);
+    SetValue(env, "TERM", term);
     PtySession pty;
     pty.Start(env);
     AnswerSetup(pty);
@@ -254,7 +254,7 @@ TEST(Terminfo, EachTerminalIsSentOnlyWhatItsEntryLists) {
 TEST(Terminfo, ATerminalWithoutAnEntryGetsXtermsSequencesAndOneLineSaysSo) {
   BbsTree bbs;
   std::vector<std::string> env = bbs.Environment();
-  SetEntry(env, "TERM", "kx-no-such-terminal");
+  SetValue(env, "TERM", "kx-no-such-terminal");
   PtySession pty;
   pty.Start(env);
   AnswerSetup(pty);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace kx::test {
 
@@ -43,8 +44,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::vector<std::string> Characters(const std::string& row) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < row.size();) {
-    const auto lead = static_cast<unsigned char>(row[i]);
-    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const platform::Utf8Char c = platform::DecodeUtf8(std::string_view(row).substr(i));
+    const std::size_t n = c.status == platform::Utf8Char::Status::Ok ? c.length : 1;
     out.push_back(row.substr(i, n));
     i += n;
   }

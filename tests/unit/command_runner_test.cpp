@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 
@@ -25,7 +26,7 @@ struct Runner : ::testing::Test {
     try {
       s().runner.Run(command);
     } catch (const platform::Failure& f) {
-      return f.code();
+      return platform::NumberOf(f.code());
     }
     return 0;
   }
@@ -152,11 +153,11 @@ TEST_F(Runner, AFailedLaunchIsShownUntilAKeyOnlyWhenBothStreamsAreTheTerminal) {
 }
 
 TEST(No87, Values) {
-  EXPECT_EQ(No87Text({"NO87=x"}), "x");
-  EXPECT_EQ(No87Text({"NO87=   y z"}), "y z");
-  EXPECT_EQ(No87Text({"NO87="}), std::nullopt);
-  EXPECT_EQ(No87Text({"NO87=   "}), std::nullopt);
-  EXPECT_EQ(No87Text({"NO871=x"}), std::nullopt);
+  EXPECT_EQ(platform::No87Text({"NO87=x"}), "x");
+  EXPECT_EQ(platform::No87Text({"NO87=   y z"}), "y z");
+  EXPECT_EQ(platform::No87Text({"NO87="}), std::nullopt);
+  EXPECT_EQ(platform::No87Text({"NO87=   "}), std::nullopt);
+  EXPECT_EQ(platform::No87Text({"NO871=x"}), std::nullopt);
 }
 
 // The first wait for a key asks where the cursor is without waiting; the

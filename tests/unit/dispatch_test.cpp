@@ -27,7 +27,7 @@ std::vector<std::string> CommandsFor(float selection, const LaunchSettings& sett
   } catch (const platform::NormalEnd&) {
     if (ended) *ended = true;
   } catch (const platform::Failure& f) {
-    if (failure) *failure = f.code();
+    if (failure) *failure = platform::NumberOf(f.code());
   }
   std::vector<std::string> commands;
   for (const auto& run : rig.launcher.runs) commands.push_back(run.args.empty() ? "" : run.args.at(1));

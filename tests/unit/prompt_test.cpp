@@ -6,6 +6,7 @@
 #include "support/fake_host.hpp"
 #include "support/screen_fixture.hpp"
 #include "system/messages.hpp"
+#include "system/phrases.hpp"
 
 namespace kx::console {
 namespace {
@@ -27,7 +28,7 @@ struct Prompt : ::testing::Test {
   test::FakeInput stdin_bytes;
   TextConsole out{&terminal, nullptr, false, clock};
   Keyboard keyboard{out, keys_in, false, &keys_in};
-  Prompts prompts{out, keyboard, [](std::uint16_t code) { return std::string(system::FailureMessage(code)); }};
+  Prompts prompts{out, keyboard, system::PromptTexts()};
 };
 
 TEST_F(Prompt, LinePromptRedoesAnAnswerWithAComma) {
@@ -216,7 +217,7 @@ struct RedirectedPrompt : ::testing::Test {
   test::FakeInput stdin_bytes;
   TextConsole out{nullptr, nullptr, false, clock};
   Keyboard keyboard{out, stdin_bytes, true, nullptr};
-  Prompts prompts{out, keyboard, [](std::uint16_t code) { return std::string(system::FailureMessage(code)); }};
+  Prompts prompts{out, keyboard, system::PromptTexts()};
 };
 
 TEST_F(RedirectedPrompt, LineEndsAndEndOfInput) {
@@ -230,7 +231,7 @@ TEST_F(RedirectedPrompt, LineEndsAndEndOfInput) {
     prompts.LinePrompt("d: ", false);
     ADD_FAILURE() << "no failure at the end of input";
   } catch (const platform::Failure& f) {
-    EXPECT_EQ(f.code(), 62);
+    EXPECT_EQ(platform::NumberOf(f.code()), 62);
   }
   EXPECT_THROW(keyboard.KeyPoll(), platform::NormalEnd);
 }

@@ -47,7 +47,7 @@ TEST(ErrorReport, RowsOnTheScreen) {
   s.console.TakeOver({80, 25}, std::pair{1, 1});
   s.console.ClearScreen();
   s.console.PrintItem("line", Ending::LineEnd);
-  s.console.WriteDirect(ErrorReportText(platform::Failure(5)));
+  s.console.WriteDirect(ErrorReportText(platform::Failure(platform::FailureCode{5})));
   s.console.WriteDirect("\r\nHit any key to return to system");
   EXPECT_EQ(RowText(s.console.screen(), 1), "line");
   EXPECT_EQ(RowText(s.console.screen(), 2), "");
@@ -57,17 +57,17 @@ TEST(ErrorReport, RowsOnTheScreen) {
 }
 
 TEST(ErrorReport, TextsByClass) {
-  const platform::Failure runtime(5);
+  const platform::Failure runtime(platform::FailureCode{5});
   const std::string text = ErrorReportText(runtime);
   ASSERT_GE(text.size(), 4u);
   EXPECT_EQ(text.substr(0, 2), "\r\n");
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   EXPECT_TRUE(std::regex_match(text.substr(2, text.size() - 4), kReportLine));
   auto starts_with = [](const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; };
-  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(200)), "\r\nUnprintable error in module KALDOREX at "));
-  EXPECT_EQ(ErrorReportText(platform::Failure(0x9803)), "\r\nDOS memory-arena error\r\n");
-  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(0x9000)), "\r\nString space corrupt in module KALDOREX"));
-  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(62)), "\r\nInput past end of file in module"));
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{200})), "\r\nUnprintable error in module KALDOREX at "));
+  EXPECT_EQ(ErrorReportText(platform::Failure(platform::FailureCode{0x9803})), "\r\nDOS memory-arena error\r\n");
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{0x9000})), "\r\nString space corrupt in module KALDOREX"));
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{62})), "\r\nInput past end of file in module"));
 }
 
 TEST(ErrorReport, AddressNamesTheOutermostCallSiteStably) {
@@ -90,7 +90,7 @@ TEST(ErrorReport, AddressNamesTheOutermostCallSiteStably) {
   const platform::SourcePlace outer = platform::SourcePlace::Current();
   try {
     platform::ServiceCall call(outer);
-    throw platform::Failure(5);
+    throw platform::Failure(platform::FailureCode{5});
   } catch (const platform::Failure& f) {
     EXPECT_EQ(f.site(), platform::CallSite::From(outer));
   }
@@ -158,7 +158,7 @@ TEST(ErrorReport, RedirectedStandardInputShowsTheReportWithoutPrompt) {
 
 TEST(Endings, FatalErrorHasNoLocationAndNoPrompt) {
   test::Rig rig;
-  const ExitPlan plan = rig.Run([](Services&) { throw platform::Failure(0x9804); });
+  const ExitPlan plan = rig.Run([](Services&) { throw platform::Failure(platform::FailureCode{0x9804}); });
   EXPECT_EQ(plan.status, 1);
   EXPECT_NE(rig.terminal.written.find("Far heap corrupt"), std::string::npos);
   EXPECT_EQ(rig.terminal.written.find("in module"), std::string::npos);
@@ -174,7 +174,7 @@ TEST(Endings, ExitStatusOfEachFailureClass) {
   for (const Case& c : cases) {
     test::Rig rig;
     rig.host.stdout_is_terminal = false;  // no return prompt to answer
-    const ExitPlan plan = rig.Run([&](Services&) { throw platform::Failure(c.code); });
+    const ExitPlan plan = rig.Run([&](Services&) { throw platform::Failure(platform::FailureCode{c.code}); });
     EXPECT_EQ(plan.status, c.status) << std::hex << c.code;
     EXPECT_EQ(plan.signal_number, 0);
   }

@@ -163,7 +163,7 @@ TEST_F(Console, SetColoursAttributeFormulaAndRange) {
       out.SetColours(fg, bg);
       ADD_FAILURE() << "no failure for " << fg << "," << bg;
     } catch (const platform::Failure& f) {
-      EXPECT_EQ(f.code(), 5);
+      EXPECT_EQ(platform::NumberOf(f.code()), 5);
     }
     EXPECT_EQ(screen().attr(), 0x8A) << "the attribute must stay";
   }

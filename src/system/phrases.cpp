@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "system/phrases.hpp"
+
+#include <array>
+#include <string>
+
+#include "system/messages.hpp"
+
+namespace kx::system {
+namespace {
+
+struct PhraseRow {
+  Phrase phrase;
+  std::string_view text;
+};
+
+constexpr std::array<PhraseRow, 13> kPhrases = {{
+    {Phrase::BadCommand, "Bad command or file name"},
+    {Phrase::InvalidDrive, "Invalid drive specification"},
+    {Phrase::InvalidDirectory, "Invalid directory"},
+    {Phrase::InsufficientMemory, "Insufficient memory"},
+    {Phrase::NoEmulator, ": DOS program; install dosbox or set KALDOREX_DOSBOX"},
+    {Phrase::NoDisplayForEmulator, ": DOS program; DOSBox needs a graphical display (or X forwarding)"},
+    {Phrase::NoSuchShell, ": no such program; "},
+    {Phrase::FallbackShellStarts, " starts instead"},
+    {Phrase::PathNotTakenByDosbox, ": DOSBox would not take this path as it stands"},
+    {Phrase::ArgumentsNotTakenByDosbox, ": DOSBox would not take these arguments as they stand"},
+    {Phrase::NoDriveLetterFree, ": no drive letter is free for its directory in DOSBox"},
+    {Phrase::RedoFromStart, "Redo from start"},
+    {Phrase::TerminalCannotShowScreen, "kaldorex: this terminal (TERM=dumb) cannot show the menu's screen"},
+}};
+
+// Each phrase has its row, in the order of the enumeration.
+constexpr bool RowsInOrder() {
+  for (std::size_t i = 0; i < kPhrases.size(); ++i) {
+    if (static_cast<std::size_t>(kPhrases[i].phrase) != i) return false;
+  }
+  return static_cast<std::size_t>(Phrase::TerminalCannotShowScreen) + 1 == kPhrases.size();
+}
+static_assert(RowsInOrder());
+
+}  // namespace
+
+std::string_view PhraseText(Phrase phrase) { return kPhrases[static_cast<std::size_t>(phrase)].text; }
+
+console::Prompts::Texts PromptTexts() {
+  return {[](FailureCode code) { return std::string(FailureMessage(code)); },
+          std::string(PhraseText(Phrase::RedoFromStart))};
+}
+
+}  // namespace kx::system

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// The phrases of the command interpreter, the DOSBox bridge, the prompts and
+// the program's start: every user-facing text that is not a failure's report
+// (those are in the message table beside this file).
+#pragma once
+
+#include <string_view>
+
+#include "console/line_prompt.hpp"
+
+namespace kx::system {
+
+enum class Phrase {
+  // The interpreter's messages, as the DOS interpreter words them.
+  BadCommand,
+  InvalidDrive,
+  InvalidDirectory,
+  InsufficientMemory,
+  // After a DOS program's name: why it cannot run here.
+  NoEmulator,
+  NoDisplayForEmulator,
+  // After SHELL=<value>, and around the shell that starts in its place.
+  NoSuchShell,
+  FallbackShellStarts,
+  // The DOSBox bridge's refusals, after the path, program or name they concern.
+  PathNotTakenByDosbox,
+  ArgumentsNotTakenByDosbox,
+  NoDriveLetterFree,
+  // After an answer that is not one item.
+  RedoFromStart,
+  // The program's own lines on standard error.
+  TerminalCannotShowScreen,
+};
+
+std::string_view PhraseText(Phrase phrase);
+
+// The prompts' texts: the conversion errors' from the message table, and
+// the redo phrase.
+console::Prompts::Texts PromptTexts();
+
+}  // namespace kx::system

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "e2e/run_as_job.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace kx::e2e {
+
+void RunAsJob() {
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::signal(SIGTTOU, SIG_DFL);
+    return;  // on to the program
+  }
+  ::setpgid(job, job);
+  for (const int s : {SIGTTOU, SIGTSTP, SIGINT, SIGQUIT}) ::signal(s, SIG_IGN);
+  ::tcsetpgrp(STDIN_FILENO, job);
+  auto say = [](const char* text) {
+    const ssize_t ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
+    (void)ignored;
+  };
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
+    if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    termios now{};
+    ::tcgetattr(STDIN_FILENO, &now);
+    say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
+                                                        : "\r\n[job stopped, raw]\r\n");
+    ::usleep(600 * 1000);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    ::kill(-job, SIGCONT);
+    say("[job continued]\r\n");
+  }
+}
+
+}  // namespace kx::e2e

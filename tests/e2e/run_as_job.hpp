@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// A stand-in for a job-control shell, run in the pseudo-terminal's child.
+#pragma once
+
+namespace kx::e2e {
+
+// Runs the program one level down as a job-control shell runs a job: in its
+// own process group, in the terminal's foreground. Each time the job stops,
+// it takes the terminal back and prints one line,
+//   "\r\n[job stopped, line mode]\r\n"  (the terminal in a line mode with echo)
+//   "\r\n[job stopped, raw]\r\n"        (anything else),
+// waits a moment, gives the terminal back, continues the job as `fg` does
+// and prints "[job continued]\r\n". It ends with the job's status (128 +
+// the signal for a job killed by one). An operator types fg once for each
+// stop, so a job must stop once a Ctrl+Z; a test counts these lines.
+void RunAsJob();
+
+}  // namespace kx::e2e

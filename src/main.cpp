@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     };
   }
 #endif
-  const kx::system::ExitPlan plan = kx::system::RunProgram(posix.host(), routine);
+  const kx::system::ExitPlan plan = kx::system::RunWithOrderlyEnd(posix.host(), routine);
   posix.Finish(plan.signal_number);
   return plan.status;
 }

@@ -1,4 +1,5 @@
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "app/screens.hpp"
@@ -7,40 +8,42 @@ namespace kx::app {
 
 namespace {
 
-enum class Launch { Plain, ClearFirst };
-
+// One launch as the texts it sends: an optional clear command, the root
+// command, the prefix of the directory command and the program's command line.
+// Selection 1 clears first and uses the lower-case forms; 2 to 9 do not.
 struct UtilityRow {
   float selection;
-  std::string_view command;
-  Launch variant;
+  std::string_view clear_command;  // empty: no clear
+  std::string_view root_command;
+  std::string_view directory_prefix;
+  std::string_view program;
 };
 
 // Selections 1 to 9: the utility each starts in the Wildcat! home directory.
 constexpr std::array<UtilityRow, 9> kUtilities = {{
-    {1.0f, "MAKEWILD.EXE", Launch::ClearFirst},
-    {2.0f, "MAKEQUES.EXE", Launch::Plain},
-    {3.0f, "MKWCTEXT.EXE", Launch::Plain},
-    {4.0f, "WCDRAW.EXE", Launch::Plain},
-    {5.0f, "WCFILE.EXE", Launch::Plain},
-    {6.0f, "WCMODEM.EXE", Launch::Plain},
-    {7.0f, "WCRENUM.EXE -A", Launch::Plain},
-    {8.0f, "WCREPAIR.EXE", Launch::Plain},
-    {9.0f, "WCPRO.EXE", Launch::Plain},
+    {1.0f, "CLS", "cd\\", "cd ", "MAKEWILD.EXE"},
+    {2.0f, "", "CD \\", "CD ", "MAKEQUES.EXE"},
+    {3.0f, "", "CD \\", "CD ", "MKWCTEXT.EXE"},
+    {4.0f, "", "CD \\", "CD ", "WCDRAW.EXE"},
+    {5.0f, "", "CD \\", "CD ", "WCFILE.EXE"},
+    {6.0f, "", "CD \\", "CD ", "WCMODEM.EXE"},
+    {7.0f, "", "CD \\", "CD ", "WCRENUM.EXE -A"},
+    {8.0f, "", "CD \\", "CD ", "WCREPAIR.EXE"},
+    {9.0f, "", "CD \\", "CD ", "WCPRO.EXE"},
 }};
 
-// Four separate runs: the drive, its root, the home directory, the utility.
-// Each is carried out by a new interpreter, and the drive and directory
-// they set stay current for the next.
+// Four separate runs (five with the clear): the drive, its root, the home
+// directory, the utility. Each is carried out by a new interpreter, and the
+// drive and directory they set stay current for the next.
 void LaunchUtility(const UtilityRow& row, const LaunchSettings& settings, Services& s) {
-  const bool first_variant = row.variant == Launch::ClearFirst;
   system::RunOutcome outcome;
-  if (first_variant) outcome.Add(s.runner.Run("CLS"));
+  if (!row.clear_command.empty()) outcome.Add(s.runner.Run(row.clear_command));
   const std::string drive_command = settings.drive_spec;
-  const std::string directory_command = (first_variant ? "cd " : "CD ") + settings.home_directory;
+  const std::string directory_command = std::string(row.directory_prefix) + settings.home_directory;
   outcome.Add(s.runner.Run(drive_command));
-  outcome.Add(s.runner.Run(first_variant ? "cd\\" : "CD \\"));
+  outcome.Add(s.runner.Run(row.root_command));
   outcome.Add(s.runner.Run(directory_command));
-  outcome.Add(s.runner.Run(row.command));
+  outcome.Add(s.runner.Run(row.program));
   // A failure is shown until a key is pressed; the drop to DOS never waits.
   s.runner.PauseIfFailed(outcome);
 }

@@ -15,6 +15,8 @@ using platform::Keystroke;
 namespace {
 constexpr int kCursorReportTimeoutMs = 250;
 constexpr int kCursorReportMaxEvents = 32;
+// A paste that brings nothing for this long has ended.
+constexpr int kPasteQuietMs = 20;
 }  // namespace
 
 std::string KeyText(Keystroke key) {
@@ -83,6 +85,7 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
 }
 
 bool Keyboard::Pump(int timeout_ms) {
+  if (deferred_end_ != 0) throw platform::SignalEnd{std::exchange(deferred_end_, 0)};
   const std::size_t before = queue_.size();
   const InputEvent event = keys_.Next(timeout_ms);
   if (event.kind == InputEvent::Kind::Bytes) console_.InputArrived();
@@ -157,6 +160,7 @@ void Keyboard::DiscardTypeAhead() {
   std::vector<Keystroke> dropped;
   decoder_.TimeOut(dropped);
   queue_.clear();
+  held_.clear();
 }
 
 void Keyboard::TypeAhead(std::string_view text) {
@@ -175,20 +179,52 @@ void Keyboard::HandTypeAheadTo(platform::Terminal& terminal) {
   while (Pump(0)) {
   }
   if (decoder_.HasPartial()) return;  // half a key sequence: all stays for after the child
+  // Whole keys only, as many as the terminal's input can take: beyond its
+  // line mode's queue the terminal drops what is typed in.
+  const std::size_t room = terminal.TypeInRoom();
   std::string bytes;
-  std::size_t keys = 0;
+  std::vector<std::size_t> key_ends;  // where each key's bytes end
   for (const Keystroke key : queue_) {
     if (!key.IsCharacter()) break;
+    std::string key_bytes;
     if (key.code >= 0x80 && terminal.Utf8()) {
-      platform::AppendUtf8(platform::Cp437ToUnicode(key.code), bytes);
+      platform::AppendUtf8(platform::Cp437ToUnicode(key.code), key_bytes);
     } else {
-      bytes += static_cast<char>(key.code);
+      key_bytes += static_cast<char>(key.code);
     }
-    ++keys;
+    if (bytes.size() + key_bytes.size() > room) break;
+    bytes += key_bytes;
+    key_ends.push_back(bytes.size());
   }
+  const std::size_t keys = key_ends.size();
   if (bytes.empty()) return;
-  if (terminal.TypeIn(bytes) != bytes.size()) return;  // refused (or cut short): the keys stay here
-  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(keys));
+  const std::size_t typed = terminal.TypeIn(bytes);
+  std::size_t keys_typed = 0;
+  for (std::size_t i = 0; i < keys && key_ends[i] <= typed; ++i) keys_typed = i + 1;
+  if (keys_typed == 0) return;  // refused: the keys stay here, in their order
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(keys_typed));
+  // The rest would come before what the child leaves unread: held apart.
+  held_.insert(held_.end(), queue_.begin(), queue_.end());
+  queue_.clear();
+}
+
+void Keyboard::TakeWaitingKeys() {
+  if (from_stdin_) return;
+  while (Pump(0)) {
+  }
+  // A paste may still be coming in (the kernel passes it on in pieces).
+  if (!queue_.empty()) {
+    while (Pump(kPasteQuietMs)) {
+    }
+  }
+}
+
+void Keyboard::TakeBackTypeAhead() {
+  if (held_.empty()) return;
+  while (Pump(0)) {
+  }
+  queue_.insert(queue_.end(), held_.begin(), held_.end());
+  held_.clear();
 }
 
 void Keyboard::FlushBeforeWait() {
@@ -230,6 +266,10 @@ std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
   for (int i = 0; i < kCursorReportMaxEvents && !report; ++i) {
     const InputEvent event = source->Next(kCursorReportTimeoutMs);
     if (event.kind == InputEvent::Kind::Timeout) break;
+    if (event.kind == InputEvent::Kind::Terminate) {
+      deferred_end_ = event.signal_number;  // acted on by the next read, after the answer
+      continue;
+    }
     HandleEvent(event, source == &keys_);
     report = decoder_.TakeCursorReport();
   }

@@ -41,15 +41,22 @@ class Keyboard {
   // Queues `text` and Enter ahead of everything else, decoded as if the
   // terminal had sent it.
   void TypeAhead(std::string_view text);
-  // Before a child takes the terminal: the characters typed ahead and not
-  // used go back into the terminal's input, as the terminal sent them, for
-  // the child to read. What the terminal does not take (or what is no
-  // character) stays queued for after the child.
+  // Once a child runs: the characters typed ahead and not used go back
+  // into the terminal's input, as the terminal sent them, for the child to
+  // read, as many as the terminal's input can take. What it does not take
+  // (or what is no character) is held for after the child.
   void HandTypeAheadTo(platform::Terminal& terminal);
+  // Before a hand-over: everything the terminal holds goes into the queue,
+  // a paste that is still coming in to its pause.
+  void TakeWaitingKeys();
+  // After the child: what the terminal still holds, then the keys held.
+  void TakeBackTypeAhead();
   // Asks the terminal where its cursor is; keys typed meanwhile stay queued.
   // The first wait for a key has already asked once without waiting: a
   // terminal that has not answered that by now is taken as one that never
-  // answers, and costs no wait.
+  // answers, and costs no wait. An end signal that comes while the answer
+  // is awaited waits for it (or its timeout), so that no answer is left for
+  // the operator's shell.
   std::optional<std::pair<int, int>> QueryCursorPosition();
 
   bool keys_from_stdin() const { return from_stdin_; }
@@ -71,6 +78,8 @@ class Keyboard {
   platform::ByteSource* tty_;
   platform::KeyDecoder decoder_;
   std::deque<platform::Keystroke> queue_;
+  std::deque<platform::Keystroke> held_;  // typed ahead, for after the child
+  int deferred_end_ = 0;                  // an end signal taken while a report was awaited
   bool end_of_input_ = false;
   bool last_was_cr_ = false;
   bool reports_unanswered_ = false;

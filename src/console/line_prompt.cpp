@@ -5,16 +5,21 @@
 #include "console/number_item.hpp"
 #include "console/string_item.hpp"
 #include "platform/failure.hpp"
+#include "platform/position.hpp"
 
 namespace kx::console {
 
 using platform::CursorShape;
 using platform::Keystroke;
+using platform::Position;
 
 namespace {
 
 using platform::FailureCode;
 
+// At most 16 typed characters are placed at once. The size shows: a batch
+// that would take the line past its 255 characters is refused whole, with
+// one bell, so the batches decide which characters of a burst are kept.
 constexpr std::size_t kBatchSize = 16;
 
 // Where the answer line stands on the screen. The line starts where the
@@ -26,7 +31,7 @@ class LinePlacement {
 
   // The print position of offset `offset`, in the form with a deferred wrap
   // after the last column, so writing from there wraps and scrolls as usual.
-  std::pair<int, int> PositionOf(std::size_t offset) {
+  Position PositionOf(std::size_t offset) {
     Follow();
     const int cols = console_.screen().cols();
     const int index = col_ - 1 + static_cast<int>(offset);
@@ -35,24 +40,23 @@ class LinePlacement {
   }
 
   void MoveTo(std::size_t offset) {
-    const auto [row, col] = PositionOf(offset);
-    console_.SetPosition(row, col);
+    const Position at = PositionOf(offset);
+    console_.SetPosition(at.row, at.col);
   }
 
   // Shows the cursor at `offset`: past the last column it stands at the
   // start of the next row, and the window scrolls when that row is below it.
   void ShowCursor(std::size_t offset, CursorShape shape) {
-    auto [row, col] = PositionOf(offset);
-    if (col > console_.screen().cols()) {
-      if (row >= console_.screen().window_bottom()) {
+    Position at = PositionOf(offset);
+    if (at.col > console_.screen().cols()) {
+      if (at.row >= console_.screen().window_bottom()) {
         console_.SetPosition(console_.screen().window_bottom(), 1);
         console_.LineEnd();
-        std::tie(row, col) = PositionOf(offset);
+        at = PositionOf(offset);
       }
-      ++row;
-      col = 1;
+      at = {at.row + 1, 1};
     }
-    console_.ShowCursorAt(row, col, shape);
+    console_.ShowCursorAt(at.row, at.col, shape);
   }
 
  private:
@@ -67,6 +71,69 @@ class LinePlacement {
   int col_;
   long scrolls_;
 };
+
+// The answer line as the operator sees it: draws what each edit changed and
+// places the cursor, at the place that LinePlacement keeps.
+class AnswerView {
+ public:
+  AnswerView(TextConsole& console, const LineEditor& editor)
+      : console_(console), editor_(editor), place_(console), echo_only_appends_(console.output_to_stdout()) {}
+
+  void Redraw(const LineEditor::Change& change) {
+    if (change.bell) console_.Beep();
+    if (!change.redraw) return;
+    const std::string& line = editor_.line();
+    if (echo_only_appends_) {
+      // Standard output cannot be drawn over: only characters added at the
+      // end of the answer are echoed there.
+      if (change.from >= shown_length_) {
+        for (std::size_t i = change.from; i < line.size(); ++i) console_.WriteGlyph(static_cast<std::uint8_t>(line[i]));
+      }
+      shown_length_ = std::max(shown_length_, line.size());
+      return;
+    }
+    place_.MoveTo(change.from);
+    const std::size_t end = std::max(line.size(), change.old_length);
+    for (std::size_t i = change.from; i < end; ++i) {
+      // Deleting blanks the cells the line no longer uses.
+      console_.WriteGlyph(i < line.size() ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '});
+    }
+  }
+
+  void ShowCursor() {
+    place_.ShowCursor(editor_.cursor(), editor_.insert_mode() ? CursorShape::Insert : CursorShape::Normal);
+  }
+
+  // When the answer is over: the print position goes to the editor's
+  // cursor and the cursor is hidden.
+  void Leave() {
+    place_.MoveTo(editor_.cursor());
+    console_.HideCursor();
+  }
+
+ private:
+  TextConsole& console_;
+  const LineEditor& editor_;
+  LinePlacement place_;
+  const bool echo_only_appends_;
+  std::size_t shown_length_ = 0;
+};
+
+// Characters typed in a burst are placed together, with one redraw: `first`
+// and the typed characters already waiting behind it, up to a batch.
+std::string TypedBurst(Keyboard& keyboard, const Keystroke& first) {
+  std::string batch(1, static_cast<char>(first.code));
+  while (batch.size() < kBatchSize) {
+    const std::optional<Keystroke> next = keyboard.TakeWaiting();
+    if (!next) break;
+    if (ActionFor(*next) != EditAction::Type) {
+      keyboard.PutBack(*next);
+      break;
+    }
+    batch += static_cast<char>(next->code);
+  }
+  return batch;
+}
 
 }  // namespace
 
@@ -118,77 +185,31 @@ float Prompts::NumberPrompt(std::string_view prompt, bool question_mark, Where w
 
 std::string Prompts::EditAnswer() {
   LineEditor editor;
-  LinePlacement place(console_);
-  const bool echo_only_appends = console_.output_to_stdout();
-  std::size_t shown_length = 0;
-
-  auto draw = [&](const LineEditor::Change& change) {
-    if (change.bell) console_.Beep();
-    if (!change.redraw) return;
-    const std::string& line = editor.line();
-    if (echo_only_appends) {
-      // Standard output cannot be drawn over: only characters added at the
-      // end of the answer are echoed there.
-      if (change.from >= shown_length) {
-        for (std::size_t i = change.from; i < line.size(); ++i) console_.WriteGlyph(static_cast<std::uint8_t>(line[i]));
-      }
-      shown_length = std::max(shown_length, line.size());
-      return;
-    }
-    place.MoveTo(change.from);
-    const std::size_t end = std::max(line.size(), change.old_length);
-    for (std::size_t i = change.from; i < end; ++i) {
-      // Deleting blanks the cells the line no longer uses.
-      console_.WriteGlyph(i < line.size() ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '});
-    }
-  };
-  auto show_cursor = [&] {
-    place.ShowCursor(editor.cursor(), editor.insert_mode() ? CursorShape::Insert : CursorShape::Normal);
-  };
-
-  show_cursor();
+  AnswerView view(console_, editor);
+  view.ShowCursor();
   for (;;) {
     std::optional<Keystroke> key = keyboard_.WaitForKey();
     if (!key) throw platform::Failure(FailureCode::InputPastEndOfFile);
-    EditAction action = ActionFor(*key);
-
-    if (action == EditAction::Type) {
-      // Characters typed in a burst are placed together, with one redraw.
-      std::string batch(1, static_cast<char>(key->code));
-      while (batch.size() < kBatchSize) {
-        const std::optional<Keystroke> next = keyboard_.TakeWaiting();
-        if (!next) break;
-        if (ActionFor(*next) != EditAction::Type) {
-          keyboard_.PutBack(*next);
-          break;
-        }
-        batch += static_cast<char>(next->code);
-      }
-      draw(editor.Place(batch));
-      show_cursor();
-      continue;
-    }
-
+    const EditAction action = ActionFor(*key);
     switch (action) {
+      case EditAction::Type: view.Redraw(editor.Place(TypedBurst(keyboard_, *key))); break;
       case EditAction::Finish:
         editor.Apply(action);
-        place.MoveTo(editor.cursor());
-        console_.HideCursor();
+        view.Leave();
         return editor.line();
       case EditAction::Break:
         editor.Apply(action);
         editor.MoveToEnd();
-        place.MoveTo(editor.cursor());
-        console_.HideCursor();
+        view.Leave();
         throw platform::BreakRequested{};
       case EditAction::ToggleLabels:
         console_.SetLabelRow(!console_.label_row_shown());
         break;
       default:
-        draw(editor.Apply(action));
+        view.Redraw(editor.Apply(action));
         break;
     }
-    show_cursor();
+    view.ShowCursor();
   }
 }
 

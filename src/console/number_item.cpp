@@ -37,18 +37,28 @@ bool OnlySpacesLeft(Cursor c) {
 
 NumberItem Result(Status status, float value = 0.0f) { return NumberItem{status, value}; }
 
+// A number as read up to its suffix.
+struct ScannedNumber {
+  float value = 0.0f;           // the single it gives without a suffix
+  double exact = 0.0;           // before rounding, for the suffixes' range tests
+  bool whole = false;           // written without point or exponent
+  bool integer_form = false;    // written as &H, &O or & digits
+  std::uint32_t magnitude = 0;  // of the integer form's digits
+  bool negative = false;
+};
+
 // The suffix after a number: "!" and "#" always; "%" and "&" only for a
 // whole number written without point or exponent that fits.
-NumberItem FinishWithSuffix(Cursor c, float value, bool whole, double exact, bool integer_form, std::uint32_t magnitude,
-                            bool negative) {
+NumberItem FinishWithSuffix(Cursor c, const ScannedNumber& n) {
+  float value = n.value;
   const char suffix = c.Peek();
   if (suffix == '!' || suffix == '#' || suffix == '%' || suffix == '&') {
     ++c.at;
-    if (suffix == '%' && !(whole && exact >= -32768.0 && exact <= 32767.0)) return Result(Status::TypeMismatch);
+    if (suffix == '%' && !(n.whole && n.exact >= -32768.0 && n.exact <= 32767.0)) return Result(Status::TypeMismatch);
     if (suffix == '&') {
-      if (integer_form && magnitude <= 0xFFFF) {
-        value = static_cast<float>(negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude));
-      } else if (!(whole && exact >= -2147483648.0 && exact <= 2147483647.0)) {
+      if (n.integer_form && n.magnitude <= 0xFFFF) {
+        value = static_cast<float>(n.negative ? -static_cast<double>(n.magnitude) : static_cast<double>(n.magnitude));
+      } else if (!(n.whole && n.exact >= -2147483648.0 && n.exact <= 2147483647.0)) {
         return Result(Status::TypeMismatch);
       }
     }
@@ -88,7 +98,12 @@ NumberItem ParseIntegerForm(Cursor c) {
   // At most 16 bits: a signed 16-bit number; up to 32 bits: a signed 32-bit one.
   const std::int64_t as_signed = m <= 0xFFFF ? static_cast<std::int16_t>(m) : static_cast<std::int32_t>(m);
   const double exact = static_cast<double>(negative ? -as_signed : as_signed);
-  return FinishWithSuffix(c, static_cast<float>(exact), true, exact, true, m, negative);
+  return FinishWithSuffix(c, ScannedNumber{.value = static_cast<float>(exact),
+                                           .exact = exact,
+                                           .whole = true,
+                                           .integer_form = true,
+                                           .magnitude = m,
+                                           .negative = negative});
 }
 
 NumberItem ParseDecimalForm(Cursor c) {
@@ -155,7 +170,7 @@ NumberItem ParseDecimalForm(Cursor c) {
   static const double kSingleLimit = std::ldexp(2.0 - std::ldexp(1.0, -24), 127);
   if (std::fabs(value) >= kSingleLimit) return Result(Status::Overflow);
   const auto single = static_cast<float>(value);
-  return FinishWithSuffix(c, single, whole, value, false, 0, negative);
+  return FinishWithSuffix(c, ScannedNumber{.value = single, .exact = value, .whole = whole, .negative = negative});
 }
 
 }  // namespace

@@ -234,6 +234,7 @@ void TextConsole::AdoptConsolePosition(int row, int col) {
 }
 
 void TextConsole::HandOver() {
+  handed_over_ = true;
   FlushStdout();
   ShowCursor(CursorShape::Normal);
   const platform::PaintEvents events = screen_.TakeEvents();
@@ -251,6 +252,13 @@ void TextConsole::HandOver() {
   out += platform::escape::kSgrReset;
   terminal_->Write(out);
   renderer_.Forget();
+}
+
+void TextConsole::SendReset() {
+  if (!terminal_) return;
+  std::string out;
+  renderer_.ResetModes(out);
+  terminal_->Write(out);
 }
 
 void TextConsole::ForgetTerminal() {
@@ -369,6 +377,15 @@ void TextConsole::Repaint() {
 void TextConsole::Release() {
   FlushStdout();
   ShowCursor(CursorShape::Normal);
+  // After children, whatever one left set is reset first (the crash and
+  // signal paths send the same); the cursor then goes back to where the
+  // program leaves it, and the terminal to its own colours and shape. A
+  // run that started none sends only what the terminal's entry lists.
+  if (terminal_ && handed_over_) {
+    std::string reset;
+    renderer_.ResetModes(reset);
+    terminal_->Write(reset);
+  }
   Flush();
   if (!terminal_) return;
   std::string out;

@@ -59,6 +59,8 @@ class TextConsole {
   void HandOver();
   // Marks what the terminal shows as written by someone else.
   void ForgetTerminal();
+  // Sends the reset of every mode a child may have left set.
+  void SendReset();
   // The line editor's bell: one at most for each read of input, so that a
   // long paste into a full line rings once, not once a character.
   void Beep() {
@@ -132,6 +134,7 @@ class TextConsole {
   bool label_row_shown_ = false;
   bool rang_since_input_ = false;
   platform::TerminalSize window_;  // the terminal's size, as last asked
+  bool handed_over_ = false;  // the terminal has been a child's at least once
   bool small_notice_shown_ = false;
 };
 

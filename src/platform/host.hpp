@@ -15,7 +15,23 @@ struct TerminalSize {
   int rows = 25;
 };
 
-// The terminal the screen is painted on, and its modes.
+// The console's own part in handing the terminal over and taking it back:
+// the session calls these at their place among its steps.
+class ConsoleSteps {
+ public:
+  virtual ~ConsoleSteps() = default;
+  virtual void PaintLastFrame() = 0;     // the frame so far, cursor shown, colours reset
+  virtual void GiveBackReadAhead() = 0;  // redirected input read ahead goes back to its descriptor
+  virtual void TakeWaitingKeys() = 0;    // everything the terminal holds, into the key queue
+  virtual void TypeAheadIntoChild() = 0; // keys typed ahead go into the terminal's input
+  virtual void TakeBackTypeAhead() = 0;  // what the terminal holds, then the keys not typed in
+  virtual void AskCursorPosition() = 0;  // where the child left the cursor
+  virtual void SendReset() = 0;          // the modes a child may leave set, back to the program's
+  virtual void ForgetScreen() = 0;       // nothing the terminal shows is known any more
+  virtual void Repaint() = 0;            // the whole screen, now
+};
+
+// The terminal the screen is painted on, and who has it.
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -26,14 +42,20 @@ class Terminal {
   virtual bool Utf8() const = 0;
   // What the terminal understands (TERM's terminfo entry, NO_COLOR).
   virtual TerminalCapabilities Capabilities() const { return {}; }
-  // Raw mode for the program itself; the operator's settings are saved the first time.
-  virtual void EnterRawMode() = 0;
-  // Puts the operator's settings in force (for a child, and at the end).
-  virtual void RestoreOperatorMode() = 0;
-  // The settings now in force become the operator's (after a child changed them).
-  virtual void AdoptCurrentModeAsOperators() = 0;
-  // Makes the program's process group the terminal's foreground group again.
-  virtual void ReclaimForeground() = 0;
+  // The console's steps, called during the four below.
+  virtual void SetConsoleSteps(ConsoleSteps* steps) = 0;
+  // Raw mode for the program; the operator's settings are saved first.
+  virtual void Start() = 0;
+  // To a child (or the interpreter's messages): the operator's settings.
+  virtual void HandOver() = 0;
+  // Back from the child: the foreground, the settings (the child's when a
+  // line mode with echo), raw mode, the cursor position, the reset.
+  virtual void TakeBack() = 0;
+  // The orderly end (`signal_number` not 0: an end by that signal).
+  virtual void End(int signal_number) = 0;
+  // How many bytes the terminal's input can still take (the line mode's
+  // queue less what waits there).
+  virtual std::size_t TypeInRoom() { return 0; }
   // Puts bytes in the terminal's input as if typed (for a child to read);
   // returns how many it took (none where the terminal refuses).
   virtual std::size_t TypeIn(std::string_view /*bytes*/) { return 0; }

@@ -42,6 +42,9 @@ class PosixInput : public ByteSource {
     return NextRead(timeout_ms, kReadChunkBytes);
   }
 
+  // The terminal whose mode routes the signals (standard input has none of its own).
+  void SetTerminal(PosixTerminal* terminal) { terminal_ = terminal; }
+
   // A shared regular file was read ahead: the offset goes back to the first
   // byte not handed out, for a child (or whoever reads after the program).
   void GiveBackReadAhead() override {
@@ -77,23 +80,33 @@ class PosixInput : public ByteSource {
   // Waits for a signal or the descriptor, then reads up to `most` bytes
   // (0: only a signal is looked for).
   InputEvent NextRead(int timeout_ms, std::size_t most) {
+    // A signal left for the wait for the child (during a hand-over) is not
+    // looked at again in this read: it would wake every poll at once.
+    bool watch_signals = true;
     for (;;) {
-      pollfd fds[2] = {{SignalPipe(), POLLIN, 0}, {fd_, POLLIN, 0}};
-      const int ready = ::poll(fds, most > 0 ? 2 : 1, timeout_ms);
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {SignalPipe(), POLLIN, 0}};
+      pollfd* first = most > 0 ? &fds[0] : &fds[1];
+      nfds_t count = 0;
+      if (most > 0) ++count;
+      if (watch_signals) ++count;
+      if (count == 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
+      const int ready = ::poll(first, count, timeout_ms);
       if (ready < 0 && errno == EINTR) continue;  // the signal is now in the pipe
       if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
-      if (fds[0].revents & POLLIN) {
-        const int signal_number = TakeQueuedSignal();
-        if (signal_number == SIGCHLD) continue;  // no child is waited for here
-        if (signal_number != 0) return OnSignal(signal_number);
+      if (watch_signals && (fds[1].revents & POLLIN)) {
+        if (const int signal_number = TakeQueuedSignal(); signal_number != 0) {
+          if (const std::optional<InputEvent> event = OnSignal(signal_number)) return *event;
+          watch_signals = !LeftForTheChildsWait(signal_number);
+          continue;
+        }
         if (most == 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       }
-      if (most > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (most > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[kReadChunkBytes];
         const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, most));
         if (n > 0) {
           std::string bytes(buffer, static_cast<std::size_t>(n));
-          if (terminal_) terminal_->UndoLineModeOnTypeAhead(bytes);
+          if (terminal_ && sharing_ == Sharing::Own) terminal_->session().UndoLineModeOnTypeAhead(bytes);
           return InputEvent{InputEvent::Kind::Bytes, std::move(bytes), 0};
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -102,28 +115,38 @@ class PosixInput : public ByteSource {
     }
   }
 
-  InputEvent OnSignal(int signal_number) {
-    switch (signal_number) {
-      case SIGINT: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
-      case SIGTERM: case SIGHUP: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
-      case SIGTSTP: Suspend(); return InputEvent{InputEvent::Kind::Redraw, {}, 0};
-      case SIGWINCH: return InputEvent{InputEvent::Kind::Resize, {}, 0};
-      default: return InputEvent{InputEvent::Kind::Redraw, {}, 0};  // SIGCONT
-    }
+  TerminalMode Mode() const { return terminal_ ? terminal_->session().mode() : TerminalMode::Raw; }
+
+  // While a child runs, the wait for it takes these (a stop is told only by SIGCHLD).
+  bool LeftForTheChildsWait(int signal_number) const {
+    const SignalAction action = Route(Mode(), signal_number);
+    const bool child_mode = Mode() == TerminalMode::Child || Mode() == TerminalMode::StoppedWithChild;
+    return action == SignalAction::ForwardToChild || action == SignalAction::KeepForLater ||
+           (action == SignalAction::ChildChanged && child_mode);
   }
 
-  // Stopped from outside: the terminal is put back before the stop, and
-  // raw mode and a repaint follow the continue.
-  void Suspend() {
-    const bool was_raw = terminal_ && terminal_->raw();
-    if (was_raw) {
-      terminal_->RestoreOperatorMode();
-      SendResetSequence(terminal_->fd());
+  // What a signal taken at a prompt does, as the routing table says for the
+  // mode the terminal is in; nothing for the caller when it was all done here.
+  std::optional<InputEvent> OnSignal(int signal_number) {
+    switch (Route(Mode(), signal_number)) {
+      case SignalAction::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
+      case SignalAction::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
+      case SignalAction::Repaint: return InputEvent{InputEvent::Kind::Resize, {}, 0};
+      case SignalAction::ForwardToChild:
+      case SignalAction::KeepForLater:
+      case SignalAction::ChildChanged:
+        // Keys are read during a hand-over only to type them in: the signal
+        // is the wait for the child's, after this read.
+        if (LeftForTheChildsWait(signal_number)) QueueSignal(signal_number);
+        return std::nullopt;
+      case SignalAction::Suspend:
+        if (terminal_) terminal_->session().Suspend();
+        return std::nullopt;
+      case SignalAction::Continue:
+        if (terminal_) terminal_->session().Continued();
+        return std::nullopt;
+      default: return std::nullopt;
     }
-    ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);
-    ReinstallStopHandler();
-    if (was_raw) terminal_->EnterRawMode();
   }
 
   int fd_;
@@ -134,14 +157,15 @@ class PosixInput : public ByteSource {
   std::size_t ahead_at_ = 0;
 };
 
+// Failed writes are ignored, as the interface says.
 class PosixStandardOutput : public StandardOutput {
  public:
-  void Write(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
+  void Write(std::string_view bytes) override { (void)WriteAll(STDOUT_FILENO, bytes); }
 };
 
 class PosixStandardError : public StandardOutput {
  public:
-  void Write(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
+  void Write(std::string_view bytes) override { (void)WriteAll(STDERR_FILENO, bytes); }
 };
 
 class PosixClock : public Clock {
@@ -257,16 +281,18 @@ struct PosixHost::Parts {
 };
 
 PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
-  InstallSignalHandlers();
   const bool utf8 = LocaleIsUtf8();
   parts_->tty_fd = OpenScreenTerminal();
+  // With a terminal, its session sets the signals' modes from its start on.
+  InstallSignalHandlers(parts_->tty_fd >= 0 ? TerminalMode::Operator : TerminalMode::Raw);
   if (parts_->tty_fd >= 0) {
     parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8, CapabilitiesOf(parts_->tty_fd));
-    parts_->terminal->KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
+    parts_->terminal->session().KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
     parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
-    parts_->launcher.SetTerminal(parts_->terminal.get());
+    parts_->launcher.SetSession(&parts_->terminal->session());
     host_.tty_input = parts_->tty_input.get();
+    parts_->stdin_input.SetTerminal(parts_->terminal.get());
   }
   host_.utf8_locale = utf8;
   host_.stdin_input = &parts_->stdin_input;

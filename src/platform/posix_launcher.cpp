@@ -11,8 +11,8 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/posix_session.hpp"
 #include "platform/posix_signals.hpp"
-#include "platform/posix_terminal.hpp"
 
 namespace kx::platform {
 
@@ -25,28 +25,6 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   out.push_back(nullptr);
   return out;
 }
-
-// Ignores SIGINT and SIGQUIT while a child runs; the child has the terminal.
-class IgnoreInterrupts {
- public:
-  IgnoreInterrupts() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &saved_int_);
-    ::sigaction(SIGQUIT, &ignore, &saved_quit_);
-  }
-  ~IgnoreInterrupts() {
-    ::sigaction(SIGINT, &saved_int_, nullptr);
-    ::sigaction(SIGQUIT, &saved_quit_, nullptr);
-  }
-  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
-  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
-
- private:
-  struct sigaction saved_int_ {};
-  struct sigaction saved_quit_ {};
-};
 
 // A child that was passed SIGTERM or SIGHUP and has not ended is hung up
 // after a moment (an interactive shell ignores SIGTERM), and killed after
@@ -66,43 +44,7 @@ int OpenProcessDescriptor(pid_t pid) {
 #endif
 }
 
-// Whether a shell controls the program's job: its process group has a
-// parent outside it in the same session. Otherwise the group is orphaned,
-// nobody would ever continue a stopped job, and the kernel drops stop signals.
-bool UnderJobControl() {
-  const pid_t parent = ::getppid();
-  if (parent <= 1) return false;
-  const pid_t parent_group = ::getpgid(parent);
-  return parent_group >= 0 && parent_group != ::getpgrp() && ::getsid(parent) == ::getsid(0);
-}
-
 }  // namespace
-
-// The child stopped (Ctrl+Z in a utility, `suspend` in the shell): the whole
-// job stops, so the operator's shell gets its prompt back with the
-// operator's settings; after `fg` the child goes on with the terminal as it
-// had it. Without job control the child is continued at once.
-void PosixLauncher::StopWithChild(pid_t pid) {
-  if (!terminal_ || !UnderJobControl()) {
-    ::kill(pid, SIGCONT);
-    return;
-  }
-  const std::optional<termios> child_settings = terminal_->CurrentSettings();
-  const pid_t child_group = terminal_->ForegroundGroup();
-  // A shell drop holds the terminal in a group of its own: take it back
-  // first, or setting the operator's modes would stop the program on SIGTTOU.
-  terminal_->ReclaimForeground();
-  terminal_->RestoreOperatorMode();
-  ::raise(SIGSTOP);
-  // Continued (fg): the child's settings and, when it had a group of its own
-  // (a shell), the terminal go back to it.
-  if (child_settings) terminal_->ApplySettings(*child_settings);
-  if (child_group > 0 && child_group != ::getpgrp()) {
-    terminal_->GiveForeground(child_group);
-    ::kill(-child_group, SIGCONT);
-  }
-  ::kill(pid, SIGCONT);
-}
 
 // Waits for the child without using CPU. A SIGTERM or SIGHUP for the
 // program is passed on to the child, and the terminal's foreground group
@@ -120,7 +62,11 @@ int PosixLauncher::WaitForChild(pid_t pid) {
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
     if (done == pid && WIFSTOPPED(status)) {
-      StopWithChild(pid);
+      if (session_) {
+        session_->ChildStopped(pid, WSTOPSIG(status));
+      } else {
+        ::kill(pid, SIGCONT);
+      }
       continue;
     }
     if (done == pid || (done < 0 && errno != EINTR)) break;
@@ -132,16 +78,18 @@ int PosixLauncher::WaitForChild(pid_t pid) {
     const int ready = ::poll(fds, process_fd >= 0 ? 2 : 1, timeout_ms);
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       const int signal_number = TakeQueuedSignal();
-      // A Ctrl+Z typed while the child has the terminal was the child's; it
-      // must not stop the program once the child is done.
-      if (signal_number != 0 && signal_number != SIGTSTP && signal_number != SIGCONT && signal_number != SIGCHLD) {
+      const SignalAction action = Route(session_ ? session_->mode() : TerminalMode::Child, signal_number);
+      if (action == SignalAction::KeepForLater || action == SignalAction::ForwardToChild ||
+          action == SignalAction::End) {
         later.push_back(signal_number);
       }
-      if ((signal_number == SIGTERM || signal_number == SIGHUP) && ending_signal == 0) {
+      if ((action == SignalAction::ForwardToChild || action == SignalAction::End) && ending_signal == 0) {
         ending_signal = signal_number;
         ::kill(pid, signal_number);
-        const pid_t foreground = terminal_ ? terminal_->ForegroundGroup() : -1;
-        if (foreground > 0 && foreground != ::getpgrp()) ::kill(-foreground, SIGHUP);
+        // A job the shell drop gave the terminal to is hung up, as the
+        // kernel does on a real hang-up; never the operator's shell.
+        const pid_t foreground = session_ ? session_->ChildsForegroundGroup() : -1;
+        if (foreground > 0) ::kill(-foreground, SIGHUP);
       }
     } else if (ready == 0 && escalating) {
       ::kill(pid, kEscalations[escalation++].signal_number);
@@ -150,8 +98,7 @@ int PosixLauncher::WaitForChild(pid_t pid) {
   SetRunningChild(0);
   if (process_fd >= 0) ::close(process_fd);
   for (const int signal_number : later) QueueSignal(signal_number);
-  // A child killed by a signal had no chance to put the terminal back.
-  if (WIFSIGNALED(status) && terminal_) terminal_->RestoreOperatorMode();
+  if (session_) session_->ChildEnded(WIFSIGNALED(status));
   return status;
 }
 
@@ -168,12 +115,13 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   if (!request.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
-  // The signals this program ignores back to their defaults in the child:
-  // an ignored signal would survive the exec (handled ones do not).
+  // Every signal the routing table sets back to its default in the child:
+  // an ignored one would survive the exec.
   sigset_t ignored;
   sigset_t none;
   sigemptyset(&ignored);
-  for (const int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTTOU}) sigaddset(&ignored, s);
+  for (const int s : RoutedSignals()) sigaddset(&ignored, s);
+  sigaddset(&ignored, SIGTTOU);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &ignored);
   posix_spawnattr_setsigmask(&attr, &none);
@@ -181,10 +129,15 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
 
   LaunchResult result;
   {
-    IgnoreInterrupts ignore;
+    // Interrupts are ignored from the hand-over on (the routing table's
+    // child mode), so the child starts with the terminal's signal keys.
+    // Without a terminal there is no session to switch the modes: the
+    // child's own are set here, for this run.
+    if (!session_) SetSignalMode(TerminalMode::Child);
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
     if (error == 0) {
+      if (session_) session_->ChildStarted(pid);
       const int status = WaitForChild(pid);
       result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
@@ -195,6 +148,7 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
     } else {
       result.outcome = LaunchResult::Outcome::Refused;
     }
+    if (!session_) SetSignalMode(TerminalMode::Raw);
   }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
@@ -202,7 +156,7 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
 }
 
 void PosixLauncher::WriteAsChild(std::string_view text) {
-  WriteAll(STDOUT_FILENO, text);  // a child's output that cannot be written is lost, as it would be
+  (void)WriteAll(STDOUT_FILENO, text);  // a child's output that cannot be written is lost, as it would be
 }
 
 int PosixLauncher::PendingEndSignal() const { return platform::PendingEndSignal(); }

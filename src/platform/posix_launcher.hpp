@@ -7,12 +7,12 @@
 
 namespace kx::platform {
 
-class PosixTerminal;
+class PosixSession;
 
 class PosixLauncher : public Launcher {
  public:
-  // `terminal` (may be null): the terminal children use, for job control.
-  void SetTerminal(PosixTerminal* terminal) { terminal_ = terminal; }
+  // `session` (may be null): the terminal session children run in.
+  void SetSession(PosixSession* session) { session_ = session; }
 
   LaunchResult Run(const LaunchRequest& request) override;
   void WriteAsChild(std::string_view text) override;
@@ -20,9 +20,8 @@ class PosixLauncher : public Launcher {
 
  private:
   int WaitForChild(pid_t pid);
-  void StopWithChild(pid_t pid);
 
-  PosixTerminal* terminal_ = nullptr;
+  PosixSession* session_ = nullptr;
 };
 
 }  // namespace kx::platform

@@ -1,27 +1,56 @@
 #include "platform/posix_signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <iterator>
 
-#include "platform/posix_terminal.hpp"
-
 namespace kx::platform {
 
 namespace {
 
-// The signals that are handled later, in the order they are taken: an end
-// before anything else, a resize last. Each has a pending flag, so none is
-// lost however many come, and many of one kind count once.
-constexpr int kQueuedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGCHLD, SIGTSTP, SIGCONT, SIGWINCH};
-volatile sig_atomic_t g_pending[std::size(kQueuedSignals)] = {};
+using A = SignalAction;
+
+// What each signal does in each mode, in the order of TerminalMode:
+// operator, raw, child, stopped at the menu, stopped with the child. The
+// order of the rows is the order pending signals are taken in.
+struct RouteRow {
+  int signal_number;
+  SignalAction in_mode[5];
+};
+constexpr RouteRow kRoutes[] = {
+    {SIGTERM, {A::End, A::End, A::ForwardToChild, A::End, A::ForwardToChild}},
+    {SIGHUP, {A::End, A::End, A::ForwardToChild, A::End, A::ForwardToChild}},
+    // While a child runs, Ctrl+C and Ctrl+\ are the child's.
+    {SIGINT, {A::BreakKey, A::BreakKey, A::Ignore, A::BreakKey, A::Ignore}},
+    {SIGQUIT, {A::Crash, A::Crash, A::Ignore, A::Crash, A::Ignore}},
+    {SIGCHLD, {A::ChildChanged, A::ChildChanged, A::ChildChanged, A::ChildChanged, A::ChildChanged}},
+    // A Ctrl+Z typed while the child has the terminal stops the child; the
+    // program follows it when the wait sees the stop.
+    {SIGTSTP, {A::Ignore, A::Suspend, A::Ignore, A::Ignore, A::Ignore}},
+    {SIGCONT, {A::Ignore, A::Continue, A::Ignore, A::Ignore, A::Ignore}},
+    {SIGWINCH, {A::Ignore, A::Repaint, A::KeepForLater, A::KeepForLater, A::KeepForLater}},
+    {SIGPIPE, {A::Ignore, A::Ignore, A::Ignore, A::Ignore, A::Ignore}},
+};
+
+constexpr int kRoutedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGCHLD, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
+static_assert(std::size(kRoutedSignals) == std::size(kRoutes));
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Each routed signal has a pending flag, so none is lost however many
+// come, and many of one kind count once.
+volatile sig_atomic_t g_pending[std::size(kRoutes)] = {};
+// An end signal once taken: the program is ending from then on.
+volatile sig_atomic_t g_end_taken = 0;
 
 // Only a wake-up for poll(): it may fill up, the flags hold the signals.
 int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_running_child = 0;
+void (*g_crash_hook)(int) = nullptr;
 
 void Wake() {
   const unsigned char byte = 1;
@@ -37,7 +66,7 @@ void OnQueuedSignal(int signal_number) {
 
 void OnCrash(int signal_number) {
   if (g_running_child > 0) ::kill(static_cast<pid_t>(g_running_child), SIGHUP);
-  RestoreTerminalFromSignal();
+  if (g_crash_hook) g_crash_hook(signal_number);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -50,32 +79,53 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   ::sigaction(signal_number, &action, nullptr);
 }
 
-// A blocking call interrupted by an ending signal must give up at once
-// (EINTR) rather than be restarted, so SIGTERM and SIGHUP have no SA_RESTART.
-int FlagsFor(int signal_number) { return signal_number == SIGTERM || signal_number == SIGHUP ? 0 : SA_RESTART; }
+void InstallFor(int signal_number, SignalAction action) {
+  switch (action) {
+    case A::Ignore: Install(signal_number, SIG_IGN, 0); return;
+    case A::Crash: Install(signal_number, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER)); return;
+    // A blocking call interrupted by an ending signal must give up at once
+    // (EINTR) rather than be restarted.
+    case A::End: case A::ForwardToChild: Install(signal_number, OnQueuedSignal, 0); return;
+    default: Install(signal_number, OnQueuedSignal, SA_RESTART); return;
+  }
+}
+
+bool IsEnd(int signal_number) { return signal_number == SIGTERM || signal_number == SIGHUP; }
 
 }  // namespace
 
+SignalAction Route(TerminalMode mode, int signal_number) {
+  for (const RouteRow& row : kRoutes) {
+    if (row.signal_number == signal_number) return row.in_mode[static_cast<std::size_t>(mode)];
+  }
+  return A::Ignore;
+}
+
+std::span<const int> RoutedSignals() { return kRoutedSignals; }
+
 void QueueSignal(int signal_number) {
-  for (std::size_t i = 0; i < std::size(kQueuedSignals); ++i) {
-    if (kQueuedSignals[i] == signal_number) g_pending[i] = 1;
+  for (std::size_t i = 0; i < std::size(kRoutes); ++i) {
+    if (kRoutes[i].signal_number == signal_number) g_pending[i] = 1;
   }
   Wake();
 }
 
-void InstallSignalHandlers() {
-  if (::pipe(g_wake_pipe) == 0) {
+void InstallSignalHandlers(TerminalMode mode) {
+  if (g_wake_pipe[0] < 0 && ::pipe(g_wake_pipe) == 0) {
     for (const int fd : g_wake_pipe) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (const int s : kQueuedSignals) Install(s, OnQueuedSignal, FlagsFor(s));
-  for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) {
-    Install(s, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
-  }
-  Install(SIGPIPE, SIG_IGN, 0);
+  for (const int s : kCrashSignals) Install(s, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  SetSignalMode(mode);
 }
+
+void SetSignalMode(TerminalMode mode) {
+  for (const RouteRow& row : kRoutes) InstallFor(row.signal_number, row.in_mode[static_cast<std::size_t>(mode)]);
+}
+
+void SetCrashHook(void (*hook)(int)) { g_crash_hook = hook; }
 
 int SignalPipe() { return g_wake_pipe[0]; }
 
@@ -100,40 +150,61 @@ int TakeQueuedSignal() {
   DrainWakeUps();
   int taken = 0;
   bool more = false;
-  for (std::size_t i = 0; i < std::size(kQueuedSignals); ++i) {
+  for (std::size_t i = 0; i < std::size(kRoutes); ++i) {
     if (!g_pending[i]) continue;
     if (taken == 0) {
       g_pending[i] = 0;
-      taken = kQueuedSignals[i];
+      taken = kRoutes[i].signal_number;
     } else {
       more = true;
     }
   }
+  if (IsEnd(taken) && g_end_taken == 0) g_end_taken = taken;
   // The pipe was emptied: the signals still pending wake the next wait.
   if (more) Wake();
   return taken;
 }
 
 int PendingEndSignal() {
-  for (std::size_t i = 0; i < std::size(kQueuedSignals); ++i) {
-    if (g_pending[i] && (kQueuedSignals[i] == SIGTERM || kQueuedSignals[i] == SIGHUP)) return kQueuedSignals[i];
+  for (std::size_t i = 0; i < std::size(kRoutes); ++i) {
+    if (g_pending[i] && IsEnd(kRoutes[i].signal_number)) return kRoutes[i].signal_number;
   }
-  return 0;
+  return g_end_taken;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty() && !PendingEndSignal()) {
+WriteOutcome WriteAll(int fd, std::string_view bytes) {
+  bool drained = false;
+  WriteOutcome outcome = WriteOutcome::Written;
+  while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;
+      continue;
+    }
+    const bool would_block = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (n < 0 && errno != EINTR && !would_block) {
+      outcome = WriteOutcome::Failed;
+      break;
+    }
+    // Interrupted, or the descriptor takes nothing now: an end gives up,
+    // anything else waits for room beside the wake-up pipe.
+    if (PendingEndSignal()) {
+      outcome = WriteOutcome::GaveUp;
+      break;
+    }
+    if (!would_block) continue;
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
+      // The flags keep the signals; the pipe is filled again below for the
+      // wait that takes them.
+      DrainWakeUps();
+      drained = true;
     }
   }
+  if (drained) WakeIfPending();
+  return outcome;
 }
 
 void SetRunningChild(int pid) { g_running_child = pid; }
-
-void ReinstallStopHandler() { Install(SIGTSTP, OnQueuedSignal, SA_RESTART); }
 
 }  // namespace kx::platform

@@ -1,20 +1,50 @@
 // The host's signals, kept as pending flags, with a pipe that wakes the
 // input sources and the launcher, which wait on it beside their own
-// descriptors.
+// descriptors. What each signal does depends on who has the terminal: one
+// routing table gives it, and the handlers and the reset for children are
+// made from that table. Every write the program makes goes through one
+// loop here, which waits beside the wake-up pipe.
 #pragma once
 
 #include <string_view>
 
+#include "platform/terminal_modes.hpp"
+
 namespace kx::platform {
 
-// Installs the handlers: SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGTSTP and
-// SIGCONT are queued; crash signals put the terminal back and kill.
-void InstallSignalHandlers();
+enum class SignalAction {
+  BreakKey,        // Ctrl+Break for the prompt
+  End,             // SIGTERM, SIGHUP: the orderly end, then death by it
+  Repaint,         // the size may have changed
+  Suspend,         // put the terminal back, stop, come back
+  Continue,        // SIGCONT: raw mode again when it was lost, and a repaint
+  ForwardToChild,  // an end: passed on to the child, which is escalated until it ends
+  ChildChanged,    // SIGCHLD: the wait for the child looks again
+  KeepForLater,    // taken after the child
+  Ignore,          // SIG_IGN (a child gets the default back)
+  Crash,           // put the terminal back and die
+};
+
+// The action for `signal_number` in `mode`; Ignore for a signal the table
+// does not know.
+SignalAction Route(TerminalMode mode, int signal_number);
+// The signals the table routes, in the order a pending one is taken: an end
+// before anything else, a resize last.
+std::span<const int> RoutedSignals();
+
+// Creates the wake-up pipe and installs the handlers for `mode`.
+void InstallSignalHandlers(TerminalMode mode);
+// Installs the handlers the routing table gives for `mode`.
+void SetSignalMode(TerminalMode mode);
+// Called from the crash handler, async-signal-safe, before the program dies.
+void SetCrashHook(void (*hook)(int signal_number));
+
 // The descriptor that becomes readable when a signal is queued.
 int SignalPipe();
 // Takes the next queued signal, or 0 when none is waiting.
 int TakeQueuedSignal();
-// SIGTERM or SIGHUP when one is pending (it stays pending), else 0.
+// SIGTERM or SIGHUP when one is pending or was taken (the program is then
+// ending), else 0.
 int PendingEndSignal();
 // Whether any signal is pending, without a system call.
 bool SignalsPending();
@@ -22,18 +52,17 @@ bool SignalsPending();
 // signals), and fills it again for the signals still pending.
 void DrainWakeUps();
 void WakeIfPending();
-
-// Writes all of `bytes` to a descriptor that may block (standard output is
-// shared with the children, so it stays as it was opened). Failed writes are
-// ignored; a pending SIGTERM or SIGHUP, which interrupts a blocked write,
-// gives the rest up.
-void WriteAll(int fd, std::string_view bytes);
 // Queues a signal again (one taken but left for later).
 void QueueSignal(int signal_number);
 // The child being waited for (0: none); a crash hangs it up rather than
 // leaving it behind.
 void SetRunningChild(int pid);
-// Handles SIGTSTP again after the default was used to stop.
-void ReinstallStopHandler();
+
+enum class WriteOutcome { Written, GaveUp, Failed };
+// The one write loop for every descriptor: the terminal (non-blocking),
+// standard output and files (as opened). A write that cannot go on waits in
+// poll() beside the wake-up pipe; a pending SIGTERM or SIGHUP gives the rest
+// up rather than wait for a terminal that takes nothing.
+WriteOutcome WriteAll(int fd, std::string_view bytes);
 
 }  // namespace kx::platform

@@ -329,6 +329,14 @@ void Renderer::SendCursor(const CursorState& cursor, int grid_cols, std::string&
   cursor_visible_ = true;
 }
 
+void Renderer::ResetModes(std::string& out) {
+  out += ChildResetSequence(caps_);
+  pen_.reset();
+  at_row_.reset();
+  at_col_.reset();
+  cursor_visible_ = true;
+}
+
 void Renderer::Release(std::string& out) {
   out += HandBackSequence(caps_);
   pen_.reset();

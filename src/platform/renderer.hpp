@@ -35,6 +35,10 @@ class Renderer {
   // Appends the bytes that hand the terminal back: colours reset, cursor
   // shown with the terminal's default shape.
   void Release(std::string& out);
+  // Appends the reset of every mode a child may leave set beyond termios
+  // (ChildResetSequence); where the cursor stands and the colours are then
+  // not known, the cursor is shown. The reset moves the cursor.
+  void ResetModes(std::string& out);
 
  private:
   struct Shadow {

@@ -21,45 +21,38 @@ std::string FirstWord(std::string_view command) {
 }  // namespace
 
 // The screen and terminal are handed over only when something will use
-// them; whatever was handed over is taken back at the end of the run.
+// them; whatever was handed over is taken back at the end of the run. The
+// terminal's session does the steps; without a terminal only the console's
+// own remain.
 class CommandRunner::Session : public ChildSession {
  public:
-  Session(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host)
-      : console_(console), keyboard_(keyboard), terminal_(host.terminal), stdin_(host.stdin_input) {}
+  Session(console::TextConsole& console, platform::Host& host)
+      : console_(console), terminal_(host.terminal), stdin_(host.stdin_input) {}
 
   void HandOver() override {
     if (handed_over_) return;
     handed_over_ = true;
+    if (terminal_) {
+      terminal_->HandOver();
+      return;
+    }
     console_.HandOver();
     if (stdin_) stdin_->GiveBackReadAhead();
-    if (terminal_) {
-      terminal_->RestoreOperatorMode();
-      // In the operator's line mode, so that the keys are taken as typed there.
-      keyboard_.HandTypeAheadTo(*terminal_);
-    }
   }
 
   void TakeBack() {
     if (!handed_over_) return;
     handed_over_ = false;
     if (terminal_) {
-      terminal_->ReclaimForeground();
-      // A setting the operator changed inside the child (stty) holds from now on.
-      terminal_->AdoptCurrentModeAsOperators();
-      terminal_->EnterRawMode();
+      terminal_->TakeBack();
+      return;
     }
-    const auto position = keyboard_.QueryCursorPosition();
     console_.ForgetTerminal();
-    if (position) {
-      console_.AdoptConsolePosition(position->first, position->second);
-    } else {
-      console_.HideCursor();
-    }
+    console_.HideCursor();
   }
 
  private:
   console::TextConsole& console_;
-  console::Keyboard& keyboard_;
   platform::Terminal* terminal_;
   platform::ByteSource* stdin_;
   bool handed_over_ = false;
@@ -74,7 +67,7 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
   if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
-  Session session(console_, keyboard_, host_);
+  Session session(console_, host_);
   LaunchResult result;
   RunOutcome outcome;
   // Only an entry spelled exactly COMSPEC= names another interpreter.

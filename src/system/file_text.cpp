@@ -5,22 +5,14 @@
 
 #include <cerrno>
 
-namespace kx::system {
+#include "platform/posix_signals.hpp"
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+namespace kx::system {
 
 void WriteTextFile(const std::filesystem::path& path, std::string_view text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  WriteAll(fd, text);
+  (void)platform::WriteAll(fd, text);  // the program's one write loop
   ::close(fd);
 }
 

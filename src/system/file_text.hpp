@@ -8,9 +8,6 @@
 
 namespace kx::system {
 
-// Writes all of `text` to `fd`; false when a write fails.
-bool WriteAll(int fd, std::string_view text);
-
 // Creates or truncates `path` (mode 0600) and writes `text` to it.
 void WriteTextFile(const std::filesystem::path& path, std::string_view text);
 

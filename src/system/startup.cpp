@@ -9,6 +9,7 @@
 
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
+#include "platform/posix_signals.hpp"
 #include "system/error_report.hpp"
 #include "system/file_text.hpp"
 #include "system/messages.hpp"
@@ -53,7 +54,7 @@ void Start(Services& s) {
   // console is then taken over as found, nothing written.
   platform::TerminalSize size;
   if (host.terminal) {
-    host.terminal->EnterRawMode();
+    host.terminal->Start();
     size = host.terminal->Size();
   }
   // Where the cursor stands is asked only if an operation needs it before
@@ -91,7 +92,7 @@ void WriteFinalDirectory(Services& s) {
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
-    WriteAll(fd, s.interpreter.CurrentHostDirectory().string());
+    (void)platform::WriteAll(fd, s.interpreter.CurrentHostDirectory().string());
   }
   ::close(fd);
 }
@@ -123,7 +124,7 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
     } catch (const platform::TerminalGone&) {
     }
   }
-  if (s.host.terminal) s.host.terminal->RestoreOperatorMode();
+  if (s.host.terminal) s.host.terminal->End(ending.signal_number);
   WriteFinalDirectory(s);
   return ExitPlan{ExitStatus(ending.failure), ending.signal_number};
 }
@@ -137,14 +138,21 @@ Services::Services(platform::Host& h)
       prompts(console, keyboard, PromptTexts()),
       interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher,
                   h.environment->Entries(), h.utf8_locale),
-      runner(console, keyboard, h, interpreter) {}
+      runner(console, keyboard, h, interpreter),
+      console_session(console, keyboard, h.terminal, h.stdin_input) {
+  if (h.terminal) h.terminal->SetConsoleSteps(&console_session);
+}
+
+Services::~Services() {
+  if (host.terminal) host.terminal->SetConsoleSteps(nullptr);
+}
 
 void Services::NormalEnd(platform::SourcePlace where) {
   platform::ServiceCall call(where);
   throw platform::NormalEnd{};
 }
 
-ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& main_routine) {
+ExitPlan RunWithOrderlyEnd(platform::Host& host, const std::function<void(Services&)>& main_routine) {
   Services s(host);
   Ending ending;
   try {

@@ -10,6 +10,7 @@
 #include "console/text_output.hpp"
 #include "platform/host.hpp"
 #include "system/command_runner.hpp"
+#include "system/console_steps.hpp"
 #include "system/interpreter.hpp"
 
 namespace kx::system {
@@ -18,6 +19,9 @@ namespace kx::system {
 class Services {
  public:
   explicit Services(platform::Host& host);
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
 
   // The program's last statement: the orderly end with no failure.
   [[noreturn]] void NormalEnd(platform::SourcePlace where = platform::SourcePlace::Current());
@@ -28,6 +32,7 @@ class Services {
   console::Prompts prompts;
   Interpreter interpreter;
   CommandRunner runner;
+  ConsoleSession console_session;  // the console's steps in the terminal's session
   bool stdin_redirected = false;
   bool stdout_redirected = false;
 };
@@ -39,6 +44,6 @@ struct ExitPlan {
 
 // Runs start-up, then `main_routine`, then the orderly end, whatever way
 // the routine ends.
-ExitPlan RunProgram(platform::Host& host, const std::function<void(Services&)>& main_routine);
+ExitPlan RunWithOrderlyEnd(platform::Host& host, const std::function<void(Services&)>& main_routine);
 
 }  // namespace kx::system

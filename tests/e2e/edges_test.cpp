@@ -3,6 +3,7 @@
 // temporary directories, and a FIFO where a file was expected.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,18 +109,47 @@ TEST(Edges, ResizesDuringAChildAreOneRepaintAndASigtermAmongThemIsNotLost) {
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 
+// The system call a process waits in, from /proc/PID/syscall (its number first).
+long WaitingSyscall(pid_t pid) {
+  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  try {
+    return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::stol(text);
+  } catch (...) {
+    return -1;
+  }
+}
+
+bool WaitsToWrite(long syscall_number) {
+  return syscall_number == SYS_write || syscall_number == SYS_ppoll
+#ifdef SYS_poll
+         || syscall_number == SYS_poll
+#endif
+      ;
+}
+
 TEST(Edges, SigtermEndsTheProgramWhileItsWritesToTheTerminalAreStalled) {
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     Tree tree;
     PtySession pty;
     pty.Start(tree.Environment());
     GoToMenu(pty);
-    // Nothing reads the terminal from here on: a few hundred repaints fill
-    // its buffer and the program's next write has to wait.
-    for (int i = 0; i < 400; ++i) pty.Signal(SIGWINCH);
-    ::usleep(300 * 1000);
+    // Nothing reads the terminal from here on. Each size change (80 and 81
+    // columns in turn) is a real one and so a whole repaint: the pty's
+    // buffer fills and the program has to wait on the terminal.
+    bool stalled = false;
+    for (int i = 0; i < 6000 && !stalled; ++i) {
+      pty.Resize(i % 2 == 0 ? 81 : 80, 25);
+      ::usleep(500);
+      if (i % 50 == 49 && pty.UnreadOutputBytes() >= 4095) {
+        // Still waiting a moment later, in a write or a poll for one.
+        ::usleep(200 * 1000);
+        const int held = pty.UnreadOutputBytes();
+        stalled = WaitsToWrite(WaitingSyscall(pty.pid())) && held >= 4095 && held == pty.UnreadOutputBytes();
+      }
+    }
+    ASSERT_TRUE(stalled) << "the program never waited on the terminal";
     pty.Signal(signal_number);
-    const auto status = pty.WaitExitWithoutReading(2000);
+    const auto status = pty.WaitExitWithoutReading(3000);
     EXPECT_TRUE(KilledBy(status, signal_number)) << signal_number << ": " << status.value_or(-1);
     if (!status) pty.Signal(SIGKILL);
     pty.WaitExit(2000);

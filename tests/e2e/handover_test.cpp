@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
+#include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
 
 namespace kx::e2e {
@@ -254,11 +255,7 @@ TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   pty.Type("10\r");
   ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
   pty.Type("sleep 1234.5\r");
-  std::vector<pid_t> sleeping;
-  for (int i = 0; i < 100 && sleeping.empty(); ++i) {
-    pty.Settle(20, 50);
-    sleeping = ProcessesRunning("sleep 1234.5");
-  }
+  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
   ASSERT_FALSE(sleeping.empty());
   pty.Signal(SIGTERM);
   EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));

@@ -48,6 +48,7 @@ PtySession::PtySession(int cols, int rows) : cols_(cols), rows_(rows) {
     return OnTermProp(prop, val, user);
   };
   vterm_screen_set_callbacks(screen_, &g_callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -62,7 +63,10 @@ PtySession::~PtySession() {
 
 int PtySession::OnTermProp(int prop, void* value, void* user) {
   auto* self = static_cast<PtySession*>(user);
-  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = static_cast<VTermValue*>(value)->boolean != 0;
+  const auto* v = static_cast<VTermValue*>(value);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = v->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = v->boolean != 0;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = v->number;
   return 1;
 }
 
@@ -103,10 +107,13 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = ProgramUnderTest();
-    std::vector<char*> argv{program.data()};
+    std::vector<std::string> wrapper = wrapper_;
+    std::vector<char*> argv;
+    for (std::string& w : wrapper) argv.push_back(w.data());
+    argv.push_back(program.data());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   ::tcgetattr(master_, &initial_);
@@ -138,6 +145,32 @@ void PtySession::Resize(int cols, int rows) {
   ws.ws_col = static_cast<unsigned short>(cols);
   ws.ws_row = static_cast<unsigned short>(rows);
   ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+int PtySession::UnreadOutputBytes() const {
+  int waiting = 0;
+  return ::ioctl(master_, FIONREAD, &waiting) == 0 ? waiting : -1;
+}
+
+std::string PtySession::TakeUnreadInput() {
+  const char* name = ::ptsname(master_);
+  const int slave = name ? ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+  if (slave < 0) return "<no terminal>";
+  // Out of the line mode for a moment, so that a line not yet ended (a
+  // cursor report has no line end) is read too.
+  termios line{};
+  ::tcgetattr(slave, &line);
+  termios raw = line;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(slave, TCSANOW, &raw);
+  std::string unread;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(slave, buffer, sizeof buffer)) > 0;) unread.append(buffer, static_cast<std::size_t>(n));
+  ::tcsetattr(slave, TCSANOW, &line);
+  ::close(slave);
+  return unread;
 }
 
 bool PtySession::Reap(int options) {

@@ -52,8 +52,17 @@ class PtySession {
   // terminal and standard input are in place): to close a descriptor, to
   // leave the controlling terminal, ...
   void SetChildSetup(std::function<void()> setup) { child_setup_ = std::move(setup); }
+  // Runs the program through these first arguments (a wrapper such as
+  // `sh -c '"$0" "$@"; echo done'`): the program's path and its arguments follow.
+  void SetWrapper(std::vector<std::string> wrapper) { wrapper_ = std::move(wrapper); }
   // Hangs the terminal up, as a dropped remote link does.
   void CloseMaster();
+  // How many bytes the program has written that nobody has read yet.
+  int UnreadOutputBytes() const;
+  // What is waiting in the terminal's input for the next reader (the
+  // operator's shell after the program), taken without waiting.
+  std::string TakeUnreadInput();
+  pid_t pid() const { return pid_; }
   void Type(std::string_view bytes);
   // Shows text on the terminal as if something had written it before the start.
   void Prefill(std::string_view bytes);
@@ -77,6 +86,8 @@ class PtySession {
   CellView Cell(int row, int col) const;
   std::pair<int, int> Cursor() const;
   bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreen() const { return alt_screen_; }
+  int MouseMode() const { return mouse_mode_; }  // 0: no mouse reports
   // Whether the terminal's settings now equal those before the start.
   bool TermiosUnchanged() const;
   termios CurrentTermios() const;
@@ -100,11 +111,14 @@ class PtySession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
+  bool alt_screen_ = false;
+  int mouse_mode_ = 0;
   termios initial_{};
   double cpu_seconds_ = 0;
   bool Reap(int options);
   std::string output_;
   std::vector<std::string> args_;
+  std::vector<std::string> wrapper_;
   std::function<void()> child_setup_;
   bool answer_reports_ = true;
 };

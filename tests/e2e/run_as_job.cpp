@@ -11,7 +11,9 @@
 
 namespace kx::e2e {
 
-void RunAsJob() {
+void RunAsJob() { RunAsJobThat(OnStop::Fg); }
+
+void RunAsJobThat(OnStop on_stop) {
   const pid_t job = ::fork();
   if (job == 0) {
     ::setpgid(0, 0);
@@ -22,11 +24,14 @@ void RunAsJob() {
   }
   ::setpgid(job, job);
   for (const int s : {SIGTTOU, SIGTSTP, SIGINT, SIGQUIT}) ::signal(s, SIG_IGN);
+  termios line_mode{};
+  ::tcgetattr(STDIN_FILENO, &line_mode);
   ::tcsetpgrp(STDIN_FILENO, job);
   auto say = [](const char* text) {
     const ssize_t ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
     (void)ignored;
   };
+  int stops = 0;
   for (;;) {
     int status = 0;
     if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
@@ -34,8 +39,21 @@ void RunAsJob() {
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     termios now{};
     ::tcgetattr(STDIN_FILENO, &now);
+    ++stops;
+    if (on_stop == OnStop::KillThenContinue) {
+      if (stops > 1) {
+        say("\r\n[job stopped again]\r\n");
+        ::kill(-job, SIGKILL);
+        continue;
+      }
+      say("\r\n[job stopped, killed]\r\n");
+      ::kill(-job, SIGTERM);
+      ::kill(-job, SIGCONT);
+      continue;
+    }
     say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
                                                         : "\r\n[job stopped, raw]\r\n");
+    if (on_stop == OnStop::FgInLineMode) ::tcsetattr(STDIN_FILENO, TCSANOW, &line_mode);
     ::usleep(600 * 1000);
     ::tcsetpgrp(STDIN_FILENO, job);
     ::kill(-job, SIGCONT);

@@ -4,6 +4,13 @@
 
 namespace kx::e2e {
 
+// What the stand-in does when its job stops.
+enum class OnStop {
+  Fg,                // says so, waits a moment, and continues it as `fg` does
+  FgInLineMode,      // the same, with its own line mode put back first, as bash does
+  KillThenContinue,  // `kill %1`: SIGTERM and SIGCONT, the terminal kept; a second stop is said and killed
+};
+
 // Runs the program one level down as a job-control shell runs a job: in its
 // own process group, in the terminal's foreground. Each time the job stops,
 // it takes the terminal back and prints one line,
@@ -14,5 +21,10 @@ namespace kx::e2e {
 // the signal for a job killed by one). An operator types fg once for each
 // stop, so a job must stop once a Ctrl+Z; a test counts these lines.
 void RunAsJob();
+
+// The same with another answer to a stop. KillThenContinue prints
+// "\r\n[job stopped, killed]\r\n" at the first stop and
+// "\r\n[job stopped again]\r\n" (and kills the job) at any later one.
+void RunAsJobThat(OnStop on_stop);
 
 }  // namespace kx::e2e

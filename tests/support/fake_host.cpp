@@ -22,6 +22,21 @@ void FakeTerminal::Write(std::string_view bytes) {
   }
 }
 
+// A launch follows at once: the child "starts" with the hand-over.
+void FakeTerminal::HandOver() {
+  Fire(platform::TerminalEvent::HandOver);
+  Fire(platform::TerminalEvent::ChildStarted);
+}
+
+void FakeTerminal::Fire(platform::TerminalEvent event) {
+  const platform::TerminalTransition transition = platform::NextTerminalMode(mode_, event);
+  mode_ = transition.next;
+  for (const platform::TerminalStep step : transition.steps) {
+    modes.emplace_back(platform::StepName(step));
+    if (steps_) platform::DoConsoleStep(*steps_, step);
+  }
+}
+
 platform::LaunchResult RecordingLauncher::Run(const platform::LaunchRequest& request) {
   runs.push_back(request);
   if (on_run) return on_run(request);
@@ -45,7 +60,7 @@ system::Services& Rig::Services() {
 }
 
 system::ExitPlan Rig::Run(const std::function<void(system::Services&)>& routine) {
-  return system::RunProgram(host, routine);
+  return system::RunWithOrderlyEnd(host, routine);
 }
 
 }  // namespace kx::test

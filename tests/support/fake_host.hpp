@@ -11,6 +11,7 @@
 
 #include "platform/host.hpp"
 #include "platform/keystroke.hpp"
+#include "platform/terminal_modes.hpp"
 #include "support/keys.hpp"
 #include "system/startup.hpp"
 
@@ -40,16 +41,21 @@ class FakeInput : public platform::ByteSource {
 };
 
 // A terminal that records what is sent and answers cursor position queries.
+// Its session follows the real mode table: the console's steps are carried
+// out, every other step is only recorded (by its name, in `modes`).
 class FakeTerminal : public platform::Terminal {
  public:
   explicit FakeTerminal(FakeInput& input) : input_(input) {}
   void Write(std::string_view bytes) override;
   platform::TerminalSize Size() override { return size; }
   bool Utf8() const override { return true; }
-  void EnterRawMode() override { modes.push_back("raw"); }
-  void RestoreOperatorMode() override { modes.push_back("operator"); }
-  void AdoptCurrentModeAsOperators() override { modes.push_back("adopt"); }
-  void ReclaimForeground() override { modes.push_back("foreground"); }
+  void SetConsoleSteps(platform::ConsoleSteps* steps) override { steps_ = steps; }
+  void Start() override { Fire(platform::TerminalEvent::Start); }
+  void HandOver() override;
+  void TakeBack() override { Fire(platform::TerminalEvent::ChildExited); }
+  void End(int signal_number) override {
+    Fire(signal_number != 0 ? platform::TerminalEvent::EndBySignal : platform::TerminalEvent::End);
+  }
 
   platform::TerminalSize size{80, 25};
   std::string written;
@@ -58,7 +64,11 @@ class FakeTerminal : public platform::Terminal {
   bool answers_queries = true;
 
  private:
+  void Fire(platform::TerminalEvent event);
+
   FakeInput& input_;
+  platform::ConsoleSteps* steps_ = nullptr;
+  platform::TerminalMode mode_ = platform::TerminalMode::Operator;
 };
 
 class FakeOutput : public platform::StandardOutput {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
@@ -19,7 +22,11 @@ struct Runner : ::testing::Test {
   Runner() { rig.environment.entries = {"COMSPEC=/opt/dos/COMMAND.COM"}; }
   // Built on first use, so a test can change the environment first.
   Services& s() {
-    if (!rig.services) rig.Services().console.TakeOver({80, 25}, std::pair{1, 1});
+    if (!rig.services) {
+      rig.Services().console.TakeOver({80, 25}, std::pair{1, 1});
+      rig.terminal.Start();  // runs come after the start, in raw mode
+      rig.terminal.modes.clear();
+    }
     return rig.Services();
   }
   std::uint16_t FailureOf(std::string_view command) {
@@ -70,7 +77,9 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     rig.terminal.modes.clear();
     EXPECT_EQ(FailureOf("X"), c.code);
     EXPECT_EQ(rig.terminal.modes,
-              (std::vector<std::string>{"operator", "foreground", "adopt", "raw"}));
+              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators", "TypeAheadIntoChild",
+                                        "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw", "AskCursorPosition",
+                                        "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
   }
 }
 
@@ -83,14 +92,37 @@ TEST_F(Runner, HandOverAndTakeBack) {
     EXPECT_NE(rig.terminal.written.find("\x1b[4;9H"), std::string::npos);
     EXPECT_NE(rig.terminal.written.find("\x1b[4 q"), std::string::npos);
     EXPECT_EQ(rig.terminal.written.substr(rig.terminal.written.size() - 4), "\x1b[0m");
-    EXPECT_EQ(rig.terminal.modes.back(), "operator");
+    EXPECT_NE(std::find(rig.terminal.modes.begin(), rig.terminal.modes.end(), "ApplyOperators"),
+              rig.terminal.modes.end());
     rig.terminal.cursor = {10, 5};
     return platform::LaunchResult{};
   };
   s().runner.Run("UTIL");
   EXPECT_EQ(s().console.row(), 10);
   EXPECT_EQ(s().console.col(), 5);
-  EXPECT_EQ(rig.terminal.modes.back(), "raw");
+  EXPECT_EQ(rig.terminal.modes.back(), "ForgetScreen");
+}
+
+// An end signal that comes while the cursor report is awaited waits for
+// it: no answer is left in the terminal's input for the operator's shell.
+TEST_F(Runner, AnEndSignalDuringTheCursorQueryIsActedOnAfterTheAnswer) {
+  s();
+  rig.terminal.answers_queries = false;
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    rig.keys.Event(platform::InputEvent::Kind::Terminate, SIGTERM);
+    rig.keys.Bytes("\x1b[10;5R");
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_TRUE(rig.keys.empty());  // the answer was read
+  EXPECT_EQ(s().console.row(), 10);
+  EXPECT_EQ(s().console.col(), 5);
+  try {
+    (void)s().keyboard.KeyPoll();
+    ADD_FAILURE() << "the end signal was lost";
+  } catch (const platform::SignalEnd& end) {
+    EXPECT_EQ(end.signal_number, SIGTERM);
+  }
 }
 
 TEST_F(Runner, AChildThatLeavesTheCursorOnRow25ScrollsTheWindow) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <regex>
 
@@ -37,8 +39,8 @@ TEST(ErrorReport, ScreenRowsOfARunTimeErrorAndTheReturnPrompt) {
   EXPECT_NE(out.find("line"), std::string::npos);
   EXPECT_NE(out.find("Hit any key to return to system"), std::string::npos);
   EXPECT_GT(rig.clock.paused_ms, 0);
-  EXPECT_EQ(rig.terminal.modes.front(), "raw");
-  EXPECT_EQ(rig.terminal.modes.back(), "operator");
+  EXPECT_EQ(rig.terminal.modes.front(), "SaveOperators");
+  EXPECT_EQ(rig.terminal.modes.back(), "ApplyOperators");
 }
 
 TEST(ErrorReport, RowsOnTheScreen) {
@@ -204,7 +206,8 @@ TEST(Endings, NormalEndIsSilentAndPutsTheTerminalBack) {
   // Cursor shown with the terminal's own shape, colours reset.
   const std::string& w = rig.terminal.written;
   EXPECT_NE(w.rfind("\x1b[0m\x1b[0 q\x1b[?25h"), std::string::npos);
-  EXPECT_EQ(rig.terminal.modes.back(), "operator");
+  EXPECT_EQ(rig.terminal.modes.back(), "ApplyOperators");
+  EXPECT_EQ(std::count(rig.terminal.modes.begin(), rig.terminal.modes.end(), "DiscardInput"), 0);
 }
 
 TEST(Endings, SignalsEndWithoutPromptAndAskToDieByTheSignal) {
@@ -217,7 +220,9 @@ TEST(Endings, SignalsEndWithoutPromptAndAskToDieByTheSignal) {
     });
     EXPECT_EQ(plan.signal_number, signal_number);
     EXPECT_EQ(rig.terminal.written.find("Hit any key"), std::string::npos);
-    EXPECT_EQ(rig.terminal.modes.back(), "operator");
+    // What was typed is no command for the operator's shell.
+    const std::vector<std::string> end(rig.terminal.modes.end() - 2, rig.terminal.modes.end());
+    EXPECT_EQ(end, (std::vector<std::string>{"DiscardInput", "ApplyOperators"}));
   }
 }
 
@@ -261,7 +266,7 @@ TEST(Startup, TakesTheConsoleOverAsFound) {
   // Nothing was painted over what the terminal showed.
   EXPECT_EQ(rig.terminal.written.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(rig.terminal.written.find("\x1b[6n"), std::string::npos);
-  EXPECT_EQ(rig.terminal.modes.front(), "raw");
+  EXPECT_EQ(rig.terminal.modes.front(), "SaveOperators");
 }
 
 TEST(Startup, AStartThatClearsFirstAsksTheTerminalNothing) {

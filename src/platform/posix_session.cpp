@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: MIT
+#include "platform/posix_session.hpp"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "platform/posix_signals.hpp"
+
+namespace kx::platform {
+
+namespace {
+
+// What the crash path needs, kept where a signal handler can read it
+// without locks.
+volatile std::sig_atomic_t g_crash_ready = 0;
+volatile std::sig_atomic_t g_crash_mode = 0;
+int g_crash_fd = -1;
+pid_t g_crash_operator_group = -1;
+termios g_crash_settings{};
+char g_crash_reset[1024] = {};
+std::size_t g_crash_reset_bytes = 0;
+
+// Whether the operator's shell has not taken the terminal (a terminal
+// that is no controlling one has no foreground group: it is the program's).
+bool TerminalIsOurs(int fd, pid_t operator_group) {
+  return operator_group <= 0 || ::tcgetpgrp(fd) != operator_group;
+}
+
+// Async-signal-safe: the crash row of the mode table, with the calls a
+// handler may make.
+void CrashSteps(int /*signal_number*/) {
+  if (!g_crash_ready) return;
+  const auto mode = static_cast<TerminalMode>(g_crash_mode);
+  if (!TerminalIsOurs(g_crash_fd, g_crash_operator_group)) return;
+  for (const TerminalStep step : NextTerminalMode(mode, TerminalEvent::Crash).steps) {
+    if (step == TerminalStep::SendReset) {
+      // The reset moves the cursor to the top; the shell's next line goes
+      // below the screen instead.
+      static constexpr char kBottom[] = "\x1b[999;1H\r\n";
+      const ssize_t a = ::write(g_crash_fd, g_crash_reset, g_crash_reset_bytes);
+      const ssize_t b = ::write(g_crash_fd, kBottom, sizeof kBottom - 1);
+      (void)a, (void)b;
+    } else if (step == TerminalStep::ApplyOperators) {
+      ::tcsetattr(g_crash_fd, TCSANOW, &g_crash_settings);
+    }
+  }
+}
+
+// The parent of `pid`, read from /proc where the system has it.
+pid_t ParentOf(pid_t pid) {
+  if (pid == ::getpid()) return ::getppid();
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  // After ") S " comes the parent's pid.
+  try {
+    return static_cast<pid_t>(std::stol(text.substr(close + 4)));
+  } catch (...) {
+    return -1;
+  }
+}
+
+// The group of the job-control shell the program runs under: the first
+// ancestor in the same session but in another group (`sh -c` wrappers
+// share the program's group). -1 when there is none: the group is then
+// orphaned and nobody would continue a stopped job.
+pid_t FindOperatorGroup() {
+  const pid_t own = ::getpgrp();
+  const pid_t session = ::getsid(0);
+  pid_t pid = ::getpid();
+  for (int depth = 0; depth < 64; ++depth) {
+    pid = ParentOf(pid);
+    if (pid <= 1 || ::getsid(pid) != session) return -1;
+    const pid_t group = ::getpgid(pid);
+    if (group < 0) return -1;
+    if (group != own) return group;
+  }
+  return -1;
+}
+
+// Terminal steps that set or read the terminal, or type into it: never
+// done while the operator's shell has it.
+bool TouchesTerminal(TerminalStep step) {
+  switch (step) {
+    case TerminalStep::SaveOperators:
+    case TerminalStep::SaveChilds:
+    case TerminalStep::TakeForeground:
+    case TerminalStep::ContinueChildGroup:
+    case TerminalStep::GiveBackReadAhead:
+    case TerminalStep::ForgetScreen:
+    case TerminalStep::Stop:
+    case TerminalStep::DieBySignal:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+PosixSession::PosixSession(int fd) : fd_(fd) { SetCrashHook(CrashSteps); }
+
+void PosixSession::SetCrashReset(std::string_view text) {
+  g_crash_reset_bytes = 0;
+  if (text.size() > sizeof g_crash_reset) return;  // none rather than half of one
+  text.copy(g_crash_reset, text.size());
+  g_crash_reset_bytes = text.size();
+}
+
+bool PosixSession::MayUseTerminal() const {
+  return (mode_ != TerminalMode::Operator || in_steps_) && TerminalIsOurs(fd_, operator_group_);
+}
+
+pid_t PosixSession::ChildsForegroundGroup() const {
+  const pid_t foreground = ::tcgetpgrp(fd_);
+  if (foreground <= 0 || foreground == ::getpgrp() || foreground == operator_group_) return -1;
+  return foreground;
+}
+
+void PosixSession::ChildStarted(pid_t child) {
+  child_ = child;
+  child_group_ = ::getpgid(child);
+  child_killed_ = false;
+  Fire(TerminalEvent::ChildStarted);
+}
+
+void PosixSession::ChildStopped(pid_t child, int stop_signal) {
+  child_ = child;
+  child_group_ = ::getpgid(child);
+  // The kernel discards SIGTSTP, SIGTTIN and SIGTTOU in an orphaned group:
+  // a child of the program's group stopped by one proves a job-control
+  // shell is there. A SIGSTOP proves nothing.
+  const bool job_control =
+      operator_group_ > 0 || (stop_signal != SIGSTOP && child_group_ == ::getpgrp());
+  Fire(job_control ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
+}
+
+void PosixSession::TakeBack() {
+  Fire(child_killed_ ? TerminalEvent::ChildKilled : TerminalEvent::ChildExited);
+  child_killed_ = false;
+  child_ = -1;
+}
+
+TerminalEvent PosixSession::ContinueEvent() const {
+  if (TerminalIsOurs(fd_, operator_group_)) return TerminalEvent::Continued;
+  return PendingEndSignal() ? TerminalEvent::ContinuedToEnd : TerminalEvent::ContinuedInBackground;
+}
+
+void PosixSession::Fire(TerminalEvent event) {
+  const TerminalTransition transition = NextTerminalMode(mode_, event);
+  if (!transition.known) return;
+  mode_ = transition.next;
+  g_crash_mode = static_cast<std::sig_atomic_t>(mode_);
+  SetSignalMode(mode_);
+  stopped_ = false;
+  struct InSteps {
+    bool& flag;
+    explicit InSteps(bool& f) : flag(f) { flag = true; }
+    ~InSteps() { flag = false; }
+    InSteps(const InSteps&) = delete;
+    InSteps& operator=(const InSteps&) = delete;
+  };
+  {
+    const InSteps in_steps(in_steps_);
+    for (const TerminalStep step : transition.steps) Do(step);
+  }
+  // Continued after a stop of its own: where the program now stands decides.
+  if (stopped_) Fire(ContinueEvent());
+}
+
+void PosixSession::Do(TerminalStep step) {
+  using S = TerminalStep;
+  if (TouchesTerminal(step) && !TerminalIsOurs(fd_, operator_group_)) return;
+  switch (step) {
+    case S::SaveOperators:
+      operator_group_ = FindOperatorGroup();
+      if (termios current{}; ::tcgetattr(fd_, &current) == 0) operators_ = current;
+      Publish();
+      return;
+    case S::ApplyRaw: ApplyRaw(); return;
+    case S::ApplyOperators:
+      if (operators_) Apply(*operators_);
+      return;
+    case S::AdoptChildsIfLineMode: {
+      // As job-control shells do: only a line mode with echo is the
+      // operator's own (an stty made in the shell drop); a child that left
+      // the terminal raw or silent gets the settings from before it.
+      termios current{};
+      if (::tcgetattr(fd_, &current) == 0 && (current.c_lflag & ICANON) && (current.c_lflag & ECHO)) {
+        operators_ = current;
+        Publish();
+      }
+      return;
+    }
+    case S::SaveChilds: {
+      termios current{};
+      childs_.reset();
+      if (::tcgetattr(fd_, &current) == 0) childs_ = current;
+      childs_foreground_ = ChildsForegroundGroup();
+      return;
+    }
+    case S::ApplyChilds:
+      if (childs_) Apply(*childs_);
+      return;
+    case S::TakeForeground:
+      // A shell drop holds the terminal in a group of its own, or left it to
+      // a group that is gone; the operator's shell keeps it when it has it.
+      if (const pid_t foreground = ::tcgetpgrp(fd_); foreground != ::getpgrp() && foreground != operator_group_) {
+        GiveForeground(::getpgrp());
+      }
+      return;
+    case S::GiveForegroundToChild:
+      if (childs_foreground_ > 0) GiveForeground(childs_foreground_);
+      return;
+    case S::ContinueChildGroup:
+      if (child_group_ > 0) {
+        ::kill(-child_group_, SIGCONT);
+      } else if (child_ > 0) {
+        ::kill(child_, SIGCONT);
+      }
+      return;
+    case S::DiscardInput: ::tcflush(fd_, TCIFLUSH); return;
+    case S::Stop: {
+      // SIGTSTP at its default: in an orphaned group the kernel discards it,
+      // and a program nobody could continue does not stop.
+      struct sigaction stop {};
+      struct sigaction previous {};
+      stop.sa_handler = SIG_DFL;
+      sigemptyset(&stop.sa_mask);
+      ::sigaction(SIGTSTP, &stop, &previous);
+      ::raise(SIGTSTP);
+      ::sigaction(SIGTSTP, &previous, nullptr);
+      stopped_ = true;
+      return;
+    }
+    case S::DieBySignal: return;  // the caller raises the end signal once everything is put back
+    case S::AskCursorPosition:
+      // No question is asked with an end pending: its answer would be left
+      // for the operator's shell to read.
+      if (console_ && !PendingEndSignal()) console_->AskCursorPosition();
+      return;
+    default:
+      if (console_) DoConsoleStep(*console_, step);
+      return;
+  }
+}
+
+void PosixSession::ApplyRaw() {
+  termios current{};
+  if (::tcgetattr(fd_, &current) != 0 || !operators_) return;
+  // Keys typed before the start, or while a child had the terminal, were
+  // read in a line mode that may have turned Enter into LF.
+  int waiting = 0;
+  typed_ahead_ = ::ioctl(fd_, FIONREAD, &waiting) == 0 && (current.c_iflag & ICRNL) ? waiting : 0;
+  termios raw = *operators_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | (keep_signal_keys_ ? 0 : ISIG));
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  Apply(raw);
+}
+
+void PosixSession::UndoLineModeOnTypeAhead(std::string& bytes) {
+  // During a hand-over every byte came through the operator's line mode.
+  const bool line_mode = mode_ == TerminalMode::Child && operators_ && (operators_->c_iflag & ICRNL);
+  for (std::size_t i = 0; i < bytes.size() && (line_mode || typed_ahead_ > 0); ++i) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+    if (!line_mode) --typed_ahead_;
+  }
+}
+
+// TCSANOW, never TCSAFLUSH: keys typed ahead stay; output already written
+// was processed when it was written, so there is nothing to drain.
+void PosixSession::Apply(const termios& settings) { ::tcsetattr(fd_, TCSANOW, &settings); }
+
+void PosixSession::GiveForeground(pid_t group) {
+  // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGTTOU, &ignore, &previous);
+  ::tcsetpgrp(fd_, group);
+  ::sigaction(SIGTTOU, &previous, nullptr);
+}
+
+void PosixSession::Publish() {
+  if (!operators_) return;
+  g_crash_ready = 0;
+  g_crash_fd = fd_;
+  g_crash_operator_group = operator_group_;
+  g_crash_settings = *operators_;
+  g_crash_ready = 1;
+}
+
+}  // namespace kx::platform

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// The terminal session on POSIX: carries out the steps of the mode table
+// (terminal_modes) on the controlling terminal. It owns the termios copies,
+// the foreground-group calls and the async-signal-safe copies the crash
+// path reads; the console's steps go through ConsoleSteps.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host.hpp"
+#include "platform/terminal_modes.hpp"
+
+namespace kx::platform {
+
+class PosixSession {
+ public:
+  explicit PosixSession(int fd);
+
+  void SetConsoleSteps(ConsoleSteps* steps) { console_ = steps; }
+  // The reset the crash path sends (kept where a signal handler reads it).
+  static void SetCrashReset(std::string_view text);
+  // While the keys come from redirected standard input the terminal's own
+  // keys are not read, so its Ctrl+C must still reach the program as
+  // SIGINT (Ctrl+Break): raw mode then keeps the signal keys.
+  void KeepSignalKeys(bool keep) { keep_signal_keys_ = keep; }
+
+  TerminalMode mode() const { return mode_; }
+  // Whether the program may use the terminal now: it is in no mode of the
+  // operator's, and the operator's shell is not the terminal's foreground.
+  bool MayUseTerminal() const;
+
+  void Start() { Fire(TerminalEvent::Start); }
+  void HandOver() { Fire(TerminalEvent::HandOver); }
+  // From the launcher: the child runs (interrupts are ignored by now).
+  void ChildStarted(pid_t child);
+  // From the launcher: the child stopped with `stop_signal`. Returns once
+  // the child may go on.
+  void ChildStopped(pid_t child, int stop_signal);
+  // From the launcher: the child ended, killed by a signal or not.
+  void ChildEnded(bool killed) { child_killed_ = killed; }
+  void TakeBack();
+  // SIGTSTP at a prompt: returns after the program is continued.
+  void Suspend() { Fire(TerminalEvent::SuspendAsked); }
+  // SIGCONT at a prompt.
+  void Continued() { Fire(ContinueEvent()); }
+  void End(int signal_number) { Fire(signal_number != 0 ? TerminalEvent::EndBySignal : TerminalEvent::End); }
+
+  // The group a child gave the terminal to (a shell drop's job), to be hung
+  // up with it; -1 when the terminal is the program's or the operator's.
+  pid_t ChildsForegroundGroup() const;
+
+  // Keys typed before the program started, or while a child had the
+  // terminal, were read in a line mode that turned Enter into LF; this
+  // undoes that for those bytes only.
+  void UndoLineModeOnTypeAhead(std::string& bytes);
+
+ private:
+  void Fire(TerminalEvent event);
+  void Do(TerminalStep step);
+  TerminalEvent ContinueEvent() const;
+  void ApplyRaw();
+  void Apply(const termios& settings);
+  void GiveForeground(pid_t group);
+  void Publish();
+
+  int fd_;
+  TerminalMode mode_ = TerminalMode::Operator;
+  ConsoleSteps* console_ = nullptr;
+  bool keep_signal_keys_ = false;
+  bool child_killed_ = false;
+  bool stopped_ = false;      // a Stop step ran: the continue decides what follows
+  bool in_steps_ = false;     // the steps of a transition run: their writes go out
+  int typed_ahead_ = 0;       // bytes waiting when raw mode was entered
+  pid_t operator_group_ = -1; // the job-control shell's group, when there is one
+  pid_t child_ = -1;
+  pid_t child_group_ = -1;
+  pid_t childs_foreground_ = -1;  // the group the child had given the terminal to, at its stop
+  std::optional<termios> operators_;
+  std::optional<termios> childs_;
+};
+
+}  // namespace kx::platform

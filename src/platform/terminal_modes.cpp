@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "platform/terminal_modes.hpp"
+
+#include <array>
+#include <iterator>
+
+#include "platform/host.hpp"
+
+namespace kx::platform {
+
+namespace {
+
+using M = TerminalMode;
+using E = TerminalEvent;
+using S = TerminalStep;
+
+// The step lists. Two rules hold in every one of them: the foreground is
+// taken back before any terminal setting (a setting made from a background
+// group stops the program on SIGTTOU), and where the child left the cursor
+// is asked before the reset, which moves it.
+constexpr S kStart[] = {S::SaveOperators, S::ApplyRaw};
+// What the terminal holds is read before the line mode would turn its CRs
+// into LFs, and before keys typed in for the child could pass it.
+constexpr S kHandOver[] = {S::PaintLastFrame, S::GiveBackReadAhead, S::TakeWaitingKeys, S::ApplyOperators};
+// Only now are interrupts ignored and the child in the foreground: a Ctrl+C
+// among the keys typed ahead is the child's interrupt.
+constexpr S kChildStarted[] = {S::TypeAheadIntoChild};
+constexpr S kChildStopped[] = {S::SaveChilds, S::TakeForeground, S::ApplyOperators, S::Stop};
+constexpr S kChildStoppedOrphaned[] = {S::ContinueChildGroup};
+constexpr S kChildContinued[] = {S::ApplyChilds, S::GiveForegroundToChild, S::ContinueChildGroup};
+constexpr S kChildExited[] = {S::TakeForeground,    S::AdoptChildsIfLineMode, S::ApplyRaw,    S::AskCursorPosition,
+                              S::TakeBackTypeAhead, S::SendReset,             S::ForgetScreen};
+constexpr S kChildKilled[] = {S::TakeForeground, S::ApplyRaw,  S::AskCursorPosition, S::TakeBackTypeAhead,
+                              S::SendReset,      S::ForgetScreen};
+constexpr S kSuspend[] = {S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
+constexpr S kContinuedAtMenu[] = {S::ApplyRaw, S::Repaint};
+constexpr S kStopAgain[] = {S::Stop};
+constexpr S kEnd[] = {S::ApplyOperators};
+// Keys typed for a utility, or for the menu, are no commands for the
+// operator's shell.
+constexpr S kEndBySignal[] = {S::DiscardInput, S::ApplyOperators};
+constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput, S::SendReset, S::ApplyOperators};
+constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators};
+constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
+constexpr S kDie[] = {S::DieBySignal};
+
+struct Row {
+  M mode;
+  E event;
+  M next;
+  std::span<const S> steps;
+};
+
+// A mode and event missing here mean nothing in that mode.
+constexpr Row kTable[] = {
+    {M::Operator, E::Start, M::Raw, kStart},
+    {M::Operator, E::End, M::Operator, {}},
+    {M::Operator, E::EndBySignal, M::Operator, {}},
+    {M::Operator, E::ChildExited, M::Operator, {}},
+    {M::Operator, E::ChildKilled, M::Operator, {}},
+    {M::Operator, E::Crash, M::Operator, kDie},
+
+    {M::Raw, E::HandOver, M::Child, kHandOver},
+    {M::Raw, E::SuspendAsked, M::StoppedAtMenu, kSuspend},
+    // A SIGCONT that followed no suspend of the program's own (SIGSTOP from
+    // outside, then fg): the operator's shell may have put its settings back.
+    {M::Raw, E::Continued, M::Raw, kContinuedAtMenu},
+    {M::Raw, E::ContinuedInBackground, M::StoppedAtMenu, kStopAgain},
+    {M::Raw, E::ContinuedToEnd, M::Operator, {}},
+    {M::Raw, E::End, M::Operator, kEnd},
+    {M::Raw, E::EndBySignal, M::Operator, kEndBySignal},
+    {M::Raw, E::Crash, M::Operator, kCrash},
+
+    {M::Child, E::ChildStarted, M::Child, kChildStarted},
+    {M::Child, E::ChildStopped, M::StoppedWithChild, kChildStopped},
+    {M::Child, E::ChildStoppedOrphaned, M::Child, kChildStoppedOrphaned},
+    {M::Child, E::ChildExited, M::Raw, kChildExited},
+    {M::Child, E::ChildKilled, M::Raw, kChildKilled},
+    {M::Child, E::ContinuedToEnd, M::Operator, {}},
+    {M::Child, E::End, M::Operator, kEndFromChild},
+    {M::Child, E::EndBySignal, M::Operator, kEndBySignalFromChild},
+    {M::Child, E::Crash, M::Operator, kDie},  // the child still draws; its settings are the operator's
+
+    {M::StoppedAtMenu, E::Continued, M::Raw, kContinuedAtMenu},
+    {M::StoppedAtMenu, E::ContinuedInBackground, M::StoppedAtMenu, kStopAgain},
+    // kill %1 (SIGTERM, SIGCONT) on the stopped job: the terminal is the
+    // operator's shell's, and is not touched again.
+    {M::StoppedAtMenu, E::ContinuedToEnd, M::Operator, {}},
+    {M::StoppedAtMenu, E::Crash, M::Operator, kDie},
+
+    {M::StoppedWithChild, E::Continued, M::Child, kChildContinued},
+    {M::StoppedWithChild, E::ContinuedInBackground, M::StoppedWithChild, kStopAgain},
+    // The child must run to take its end signal.
+    {M::StoppedWithChild, E::ContinuedToEnd, M::Operator, kChildStoppedOrphaned},
+    {M::StoppedWithChild, E::Crash, M::Operator, kDie},
+};
+
+constexpr std::array<std::string_view, 5> kModeNames = {"Operator", "Raw", "Child", "StoppedAtMenu",
+                                                        "StoppedWithChild"};
+constexpr std::array<std::string_view, 14> kEventNames = {
+    "Start",        "HandOver",  "ChildStarted", "ChildStopped",          "ChildStoppedOrphaned",
+    "ChildExited",  "ChildKilled", "SuspendAsked", "Continued",           "ContinuedInBackground",
+    "ContinuedToEnd", "End",     "EndBySignal",  "Crash"};
+constexpr std::array<std::string_view, 21> kStepNames = {
+    "SaveOperators",     "ApplyRaw",          "ApplyOperators", "AdoptChildsIfLineMode", "SaveChilds",
+    "ApplyChilds",       "TakeForeground",    "GiveForegroundToChild", "ContinueChildGroup", "SendReset",
+    "PaintLastFrame",    "GiveBackReadAhead", "TakeWaitingKeys",       "TypeAheadIntoChild",    "TakeBackTypeAhead",  "AskCursorPosition",
+    "ForgetScreen",      "Repaint",           "DiscardInput",   "Stop",                  "DieBySignal"};
+
+struct ConsoleStepRow {
+  S step;
+  void (ConsoleSteps::*carry_out)();
+};
+constexpr ConsoleStepRow kConsoleSteps[] = {
+    {S::PaintLastFrame, &ConsoleSteps::PaintLastFrame},
+    {S::GiveBackReadAhead, &ConsoleSteps::GiveBackReadAhead},
+    {S::TakeWaitingKeys, &ConsoleSteps::TakeWaitingKeys},
+    {S::TypeAheadIntoChild, &ConsoleSteps::TypeAheadIntoChild},
+    {S::TakeBackTypeAhead, &ConsoleSteps::TakeBackTypeAhead},
+    {S::AskCursorPosition, &ConsoleSteps::AskCursorPosition},
+    {S::SendReset, &ConsoleSteps::SendReset},
+    {S::ForgetScreen, &ConsoleSteps::ForgetScreen},
+    {S::Repaint, &ConsoleSteps::Repaint},
+};
+
+}  // namespace
+
+bool DoConsoleStep(ConsoleSteps& console, TerminalStep step) {
+  for (const ConsoleStepRow& row : kConsoleSteps) {
+    if (row.step != step) continue;
+    (console.*row.carry_out)();
+    return true;
+  }
+  return false;
+}
+
+TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event) {
+  for (const Row& row : kTable) {
+    if (row.mode == mode && row.event == event) return TerminalTransition{row.next, row.steps, true};
+  }
+  return TerminalTransition{mode, {}, false};
+}
+
+std::string_view ModeName(TerminalMode mode) { return kModeNames[static_cast<std::size_t>(mode)]; }
+std::string_view EventName(TerminalEvent event) { return kEventNames[static_cast<std::size_t>(event)]; }
+std::string_view StepName(TerminalStep step) { return kStepNames[static_cast<std::size_t>(step)]; }
+
+}  // namespace kx::platform

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "system/console_steps.hpp"
+
+namespace kx::system {
+
+// Where the child left the cursor becomes the print position; a terminal
+// that does not say leaves the cursor hidden until the program places it.
+void ConsoleSession::AskCursorPosition() {
+  if (const auto position = keyboard_.QueryCursorPosition()) {
+    console_.AdoptConsolePosition(position->first, position->second);
+  } else {
+    console_.HideCursor();
+  }
+}
+
+}  // namespace kx::system

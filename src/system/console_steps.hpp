@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The console's part in the terminal session: what the session calls when
+// the terminal goes to a child and comes back.
+#pragma once
+
+#include "console/keyboard.hpp"
+#include "console/text_output.hpp"
+#include "platform/host.hpp"
+
+namespace kx::system {
+
+class ConsoleSession : public platform::ConsoleSteps {
+ public:
+  ConsoleSession(console::TextConsole& console, console::Keyboard& keyboard, platform::Terminal* terminal,
+                 platform::ByteSource* stdin_input)
+      : console_(console), keyboard_(keyboard), terminal_(terminal), stdin_(stdin_input) {}
+
+  void PaintLastFrame() override { console_.HandOver(); }
+  void GiveBackReadAhead() override {
+    if (stdin_) stdin_->GiveBackReadAhead();
+  }
+  void TakeWaitingKeys() override { keyboard_.TakeWaitingKeys(); }
+  void TypeAheadIntoChild() override {
+    // In the operator's line mode, so that the keys are taken as typed there.
+    if (terminal_) keyboard_.HandTypeAheadTo(*terminal_);
+  }
+  void TakeBackTypeAhead() override { keyboard_.TakeBackTypeAhead(); }
+  void AskCursorPosition() override;
+  void SendReset() override { console_.SendReset(); }
+  void ForgetScreen() override { console_.ForgetTerminal(); }
+  void Repaint() override { console_.Repaint(); }
+
+ private:
+  console::TextConsole& console_;
+  console::Keyboard& keyboard_;
+  platform::Terminal* terminal_;
+  platform::ByteSource* stdin_;
+};
+
+}  // namespace kx::system

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// A look at processes for the end-to-end tests: children, states, a wait for one to run.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_common.hpp"
+
+namespace kx::e2e {
+
+// The children of `pid`.
+inline std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  const std::string list = ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = list.find(' ', at);
+    const std::string one = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!one.empty()) children.push_back(static_cast<pid_t>(std::stoi(one)));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return children;
+}
+
+// The state letter of a process (R, S, T, Z, ...), or '?' once it is gone.
+inline char StateOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// Waits, reading the terminal, until a process runs `text`: those that do.
+inline std::vector<pid_t> WaitForProcess(PtySession& pty, const std::string& text) {
+  std::vector<pid_t> found;
+  for (int i = 0; i < 100 && found.empty(); ++i) {
+    pty.Settle(20, 50);
+    found = ProcessesRunning(text);
+  }
+  return found;
+}
+
+}  // namespace kx::e2e

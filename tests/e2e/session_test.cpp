@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: MIT
+// The terminal session under the conditions a sysop meets: end signals
+// while a shell drop's job holds the terminal, modes a utility leaves set,
+// signal keys and pastes typed ahead for a utility, wrappers without job
+// control, and a stopped job that is killed or stopped from outside.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/e2e_common.hpp"
+#include "e2e/job_control.hpp"
+#include "e2e/run_as_job.hpp"
+
+namespace kx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCtrlC = "\x03";
+constexpr const char* kCtrlBackslash = "\x1c";
+constexpr const char* kCtrlZ = "\x1a";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The program under the job-control parent: the parent's only child.
+pid_t ProgramUnder(PtySession& pty) {
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<pid_t> children = ChildrenOf(pty.pid());
+    if (children.size() == 1) return children[0];
+    ::usleep(10 * 1000);
+  }
+  return -1;
+}
+
+// Field `n` (1-based, as proc(5) counts) of /proc/PID/stat.
+long StatField(pid_t pid, int n) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::size_t at = close + 2;
+  for (int field = 3; field < n && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
+  return at == std::string::npos ? -1 : std::stol(stat.substr(at));
+}
+
+// Whether the process's group is the terminal's foreground group.
+bool HoldsTheTerminal(pid_t pid) { return StatField(pid, 5) == StatField(pid, 8) && StatField(pid, 5) > 0; }
+
+TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
+  for (const char* shell : {"/bin/dash", "/bin/bash"}) {
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+      const std::string name = std::string(shell) + " " + std::to_string(signal_number);
+      BbsTree bbs;
+      std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";
+      auto env = bbs.Environment();
+      SetValue(env, "SHELL", shell);
+      env.push_back("PS1=shell$ ");
+      PtySession pty;
+      pty.SetChildSetup(RunAsJob);  // the operator's interactive shell
+      pty.Start(env);
+      GoToMenu(pty);
+      const pid_t program = ProgramUnder(pty);
+      pty.Type("10\r");
+      ASSERT_TRUE(pty.WaitForText("shell$")) << name << "\n" << pty.ScreenText();
+      pty.Type("sleep 1234.5\r");
+      const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
+      ASSERT_EQ(sleeping.size(), 1u) << name;
+      // The shell, interactive and with job control, gave its job the terminal.
+      ASSERT_TRUE(HoldsTheTerminal(sleeping[0])) << name;
+      ASSERT_NE(StatField(sleeping[0], 5), StatField(program, 5)) << name;
+      ::kill(program, signal_number);
+      const auto status = pty.WaitExit(8000);
+      EXPECT_TRUE(ExitedWith(status, 128 + signal_number)) << name << ": " << status.value_or(-1);
+      EXPECT_EQ(Count(pty.output(), "[job stopped"), 0u) << name << ": the program stopped instead of ending";
+      for (int i = 0; i < 50 && !ProcessesRunning("sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
+      EXPECT_TRUE(ProcessesRunning("sleep 1234.5").empty()) << name;
+      for (const pid_t pid : ProcessesRunning("sleep 1234.5")) ::kill(pid, SIGKILL);
+      EXPECT_TRUE(pty.TermiosUnchanged()) << name;
+    }
+  }
+}
+
+// Where the menu's fixed texts stand: rows of "<MAIN MENU>" and of the prompt.
+std::pair<int, int> MenuRows(const PtySession& pty) {
+  std::pair<int, int> rows{0, 0};
+  for (int row = 1; row <= 25; ++row) {
+    if (pty.Row(row).find("<MAIN MENU>") != std::string::npos) rows.first = row;
+    if (pty.Row(row).find("Enter your selection...?") != std::string::npos) rows.second = row;
+  }
+  return rows;
+}
+
+TEST(Session, AUtilityThatLeavesATerminalModeSetGetsTheMenuBackAsItPaints) {
+  struct Case {
+    const char* name;
+    const char* sequence;  // printf text
+  };
+  const Case cases[] = {
+      {"alternate screen", "\\033[?1049h"},
+      {"mouse reports", "\\033[?1000h\\033[?1002h\\033[?1003h\\033[?1006h"},
+      {"scroll region", "\\033[5;10r"},
+      {"origin mode", "\\033[5;10r\\033[?6h\\033[H"},
+      {"line-drawing G0", "\\033(0"},
+      {"no autowrap, cursor hidden, keys and paste", "\\033[?7l\\033[?25l\\033[?1h\\033=\\033[?2004h"},
+  };
+  for (const Case& c : cases) {
+    BbsTree bbs(std::string("#!/bin/sh\nprintf '") + c.sequence + "'\n");
+    PtySession pty;
+    pty.Start(bbs.Environment());
+    GoToMenu(pty);
+    pty.Settle();
+    const auto before = MenuRows(pty);
+    const std::size_t start = pty.output().size();
+    pty.Type("5\r");
+    ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << c.name;
+    pty.Settle(300);
+    EXPECT_FALSE(pty.AltScreen()) << c.name;
+    EXPECT_EQ(pty.MouseMode(), 0) << c.name;
+    EXPECT_EQ(MenuRows(pty), before) << c.name << "\n" << pty.ScreenText();
+    EXPECT_TRUE(pty.WaitForText("Enter your selection...?", 500)) << c.name << "\n" << pty.ScreenText();
+    // What the emulator keeps no property of: the program's own reset follows the child's bytes.
+    const std::string after = pty.output().substr(start);
+    std::string child_bytes;  // the sequence as printf wrote it
+    for (const char* at = c.sequence; *at != '\0';) {
+      const bool escape = std::string_view(at).rfind("\\033", 0) == 0;
+      child_bytes += escape ? '\x1b' : *at;
+      at += escape ? 4 : 1;
+    }
+    const std::size_t child = after.find(child_bytes);
+    ASSERT_NE(child, std::string::npos) << c.name;
+    for (const char* reset : {"\x1b[?2004l", "\x1b[?1l", "\x1b>", "\x1b[?7h", "\x1b(B", "\x1b[r"}) {
+      EXPECT_NE(after.find(reset, child), std::string::npos) << c.name << ": " << reset + 1;
+    }
+    ExitFromMenu(pty);
+    EXPECT_FALSE(pty.AltScreen()) << c.name << ": at the end";
+    EXPECT_EQ(pty.MouseMode(), 0) << c.name << ": at the end";
+    EXPECT_TRUE(pty.CursorVisible()) << c.name << ": at the end";
+  }
+}
+
+TEST(Session, ASignalKeyTypedRightAfterTheSelectionReachesTheUtility) {
+  for (const char* key : {kCtrlC, kCtrlBackslash}) {
+    BbsTree bbs;
+    // Run to its end, the utility leaves its mark; an interrupt ends it first.
+    WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 5\necho ran-to-its-end > '" + bbs.marker + "'\n");
+    PtySession pty;
+    pty.Start(bbs.Environment());
+    GoToMenu(pty);
+    pty.Type(std::string("5\r") + key);  // one burst
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle(500);
+    EXPECT_EQ(pty.ScreenText().find("*Break*"), std::string::npos) << pty.ScreenText();
+    ExitFromMenu(pty);  // the program waited for the utility, and goes on
+    EXPECT_FALSE(fs::exists(bbs.marker)) << int(key[0]) << ": the utility never had the interrupt";
+  }
+}
+
+TEST(Session, ACtrlZTypedRightAfterTheSelectionStopsTheUtilitysJob) {
+  BbsTree bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\necho went-on > '" + bbs.marker + "'\n");
+  PtySession pty;
+  pty.SetChildSetup(RunAsJob);
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type(std::string("5\r") + kCtrlZ);  // one burst
+  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << "the stop never reached the utility\n"
+                                                           << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
+  BbsTree bbs("#!/bin/sh\nsleep 30\n");  // reads nothing
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\rtouch PWNED\r");
+  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 30");
+  ASSERT_FALSE(sleeping.empty());
+  pty.Signal(SIGTERM);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
+  const std::string unread = pty.TakeUnreadInput();
+  EXPECT_EQ(unread.find("PWNED"), std::string::npos) << unread;
+  EXPECT_EQ(unread.find('R'), std::string::npos) << "a cursor report is left: " << unread;
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
+  BbsTree bbs;
+  // A stand-in script whose own child (the grandchild) does the waiting.
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1.5\necho went-on > '" + bbs.marker + "'\n");
+  PtySession pty;
+  pty.SetChildSetup(RunAsJob);
+  pty.SetWrapper({"/bin/sh", "-c", "\"$0\" \"$@\"; echo wrapper-done"});
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  const pid_t wrapper = ProgramUnder(pty);
+  const std::vector<pid_t> programs = ChildrenOf(wrapper);
+  ASSERT_EQ(programs.size(), 1u);
+  const pid_t program = programs[0];
+  pty.Type("5\r");
+  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1.5");
+  ASSERT_EQ(sleeping.size(), 1u);
+  pty.Type(kCtrlZ);
+  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
+  // While the operator's shell has the terminal, nothing of the job runs.
+  char program_state = '?';
+  for (int i = 0; i < 20 && (program_state = StateOf(program)) != 'T'; ++i) ::usleep(10 * 1000);
+  EXPECT_EQ(program_state, 'T') << "the program goes on in the background";
+  EXPECT_EQ(StateOf(sleeping[0]), 'T') << "the grandchild";
+  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
+  pty.Settle();
+  pty.Type("0\r");
+  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT")) << pty.ScreenText();
+  pty.Settle();
+  pty.Type("k");
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_NE(pty.output().find("wrapper-done"), std::string::npos);
+  EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+TEST(Session, AFullPasteAfterASelectionReachesTheUtilityAndTheMenuWhole) {
+  constexpr int kLines = 300;
+  BbsTree bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\ni=0\nwhile [ $i -lt " + std::to_string(kLines) +
+                                                  " ]; do read line; echo \"$line\" >> '" + bbs.marker +
+                                                  "'; i=$((i+1)); done\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  std::string lines;
+  std::string burst = "5\r";
+  for (int i = 0; i < kLines; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "line%03d", i);
+    lines += std::string(line) + "\n";
+    burst += std::string(line) + "\r";
+  }
+  // Then keys for the menu: "not available" and a key, many times, and the
+  // end: a key lost or out of order on the way starts something else.
+  for (int i = 0; i < 900; ++i) burst += "11\rk";
+  burst += "0\r";
+  ASSERT_GT(burst.size(), 6000u);
+  pty.Type(burst);
+  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT", 30000)) << pty.ScreenText();
+  pty.Settle();
+  pty.Type("k");
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  EXPECT_EQ(ReadFile(bbs.marker), lines);
+}
+
+TEST(Session, KillPercentOneEndsAStoppedJob) {
+  struct Case {
+    const char* name;
+    bool in_a_utility;  // Ctrl+Z in a utility; else a signal at the menu
+    int stop_signal;
+  };
+  const Case cases[] = {
+      {"Ctrl+Z in a utility", true, 0},
+      {"SIGTSTP at the menu", false, SIGTSTP},
+      {"SIGSTOP at the menu", false, SIGSTOP},
+  };
+  for (const Case& c : cases) {
+    BbsTree bbs("#!/bin/sh\nsleep 30\n");
+    PtySession pty;
+    pty.SetChildSetup([] { RunAsJobThat(OnStop::KillThenContinue); });
+    pty.Start(bbs.Environment());
+    GoToMenu(pty);
+    const pid_t program = ProgramUnder(pty);
+    pty.Settle();
+    if (c.in_a_utility) {
+      pty.Type("5\r");
+      pty.Settle(300);
+      pty.Type(kCtrlZ);
+    } else {
+      ::kill(program, c.stop_signal);
+    }
+    ASSERT_TRUE(pty.WaitForText("[job stopped, killed]")) << c.name << "\n" << pty.ScreenText();
+    const auto status = pty.WaitExit(8000);
+    EXPECT_TRUE(ExitedWith(status, 128 + SIGTERM)) << c.name << ": " << status.value_or(-1);
+    EXPECT_EQ(Count(pty.output(), "[job stopped again]"), 0u) << c.name;
+    for (const pid_t pid : ProcessesRunning("sleep 30")) ::kill(pid, SIGKILL);
+  }
+}
+
+TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
+  BbsTree bbs;
+  PtySession pty;
+  pty.SetChildSetup([] { RunAsJobThat(OnStop::FgInLineMode); });
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Settle();
+  ::kill(ProgramUnder(pty), SIGSTOP);
+  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle(300);
+  pty.Type("11\r");
+  ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << pty.ScreenText();
+  pty.Settle();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+}  // namespace
+}  // namespace kx::e2e

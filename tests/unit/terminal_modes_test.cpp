@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "platform/terminal_modes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/posix_signals.hpp"
+
+namespace kx::platform {
+namespace {
+
+using M = TerminalMode;
+using E = TerminalEvent;
+using S = TerminalStep;
+
+constexpr M kModes[] = {M::Operator, M::Raw, M::Child, M::StoppedAtMenu, M::StoppedWithChild};
+constexpr E kEvents[] = {E::Start,       E::HandOver,    E::ChildStarted, E::ChildStopped, E::ChildStoppedOrphaned,
+                         E::ChildExited, E::ChildKilled, E::SuspendAsked, E::Continued,    E::ContinuedInBackground,
+                         E::ContinuedToEnd, E::End,      E::EndBySignal,  E::Crash};
+
+// One line per transition: "Mode Event -> Next: Step Step ...".
+std::string Line(M mode, E event) {
+  const TerminalTransition t = NextTerminalMode(mode, event);
+  std::string line(ModeName(mode));
+  line.append(" ").append(EventName(event)).append(" -> ").append(ModeName(t.next)).append(":");
+  for (const S step : t.steps) line.append(" ").append(StepName(step));
+  return line;
+}
+
+TEST(TerminalModes, EveryTransition) {
+  const std::vector<std::string> expected = {
+      "Operator Start -> Raw: SaveOperators ApplyRaw",
+      "Operator ChildExited -> Operator:",
+      "Operator ChildKilled -> Operator:",
+      "Operator End -> Operator:",
+      "Operator EndBySignal -> Operator:",
+      "Operator Crash -> Operator: DieBySignal",
+      "Raw HandOver -> Child: PaintLastFrame GiveBackReadAhead TakeWaitingKeys ApplyOperators",
+      "Raw SuspendAsked -> StoppedAtMenu: SendReset PaintLastFrame ApplyOperators Stop",
+      "Raw Continued -> Raw: ApplyRaw Repaint",
+      "Raw ContinuedInBackground -> StoppedAtMenu: Stop",
+      "Raw ContinuedToEnd -> Operator:",
+      "Raw End -> Operator: ApplyOperators",
+      "Raw EndBySignal -> Operator: DiscardInput ApplyOperators",
+      "Raw Crash -> Operator: SendReset ApplyOperators DieBySignal",
+      "Child ChildStarted -> Child: TypeAheadIntoChild",
+      "Child ChildStopped -> StoppedWithChild: SaveChilds TakeForeground ApplyOperators Stop",
+      "Child ChildStoppedOrphaned -> Child: ContinueChildGroup",
+      "Child ChildExited -> Raw: TakeForeground AdoptChildsIfLineMode ApplyRaw AskCursorPosition TakeBackTypeAhead "
+      "SendReset ForgetScreen",
+      "Child ChildKilled -> Raw: TakeForeground ApplyRaw AskCursorPosition TakeBackTypeAhead SendReset ForgetScreen",
+      "Child ContinuedToEnd -> Operator:",
+      "Child End -> Operator: TakeForeground SendReset ApplyOperators",
+      "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset ApplyOperators",
+      "Child Crash -> Operator: DieBySignal",
+      "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
+      "StoppedAtMenu ContinuedInBackground -> StoppedAtMenu: Stop",
+      "StoppedAtMenu ContinuedToEnd -> Operator:",
+      "StoppedAtMenu Crash -> Operator: DieBySignal",
+      "StoppedWithChild Continued -> Child: ApplyChilds GiveForegroundToChild ContinueChildGroup",
+      "StoppedWithChild ContinuedInBackground -> StoppedWithChild: Stop",
+      "StoppedWithChild ContinuedToEnd -> Operator: ContinueChildGroup",
+      "StoppedWithChild Crash -> Operator: DieBySignal",
+  };
+  // Every pair the table knows, and no other.
+  std::set<std::string> produced;
+  for (const M mode : kModes) {
+    for (const E event : kEvents) {
+      const TerminalTransition t = NextTerminalMode(mode, event);
+      if (t.known) {
+        produced.insert(Line(mode, event));
+      } else {
+        EXPECT_EQ(t.next, mode) << Line(mode, event);
+        EXPECT_TRUE(t.steps.empty()) << Line(mode, event);
+      }
+    }
+  }
+  EXPECT_EQ(produced, std::set<std::string>(expected.begin(), expected.end()));
+}
+
+bool SetsTheTerminal(S step) {
+  switch (step) {
+    case S::ApplyRaw: case S::ApplyOperators: case S::ApplyChilds: case S::AdoptChildsIfLineMode:
+    case S::DiscardInput: case S::SendReset: case S::AskCursorPosition: case S::Repaint:
+    case S::TypeAheadIntoChild: case S::PaintLastFrame:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The rules every row keeps, whatever the table says besides.
+TEST(TerminalModes, TheOrderOfTheSteps) {
+  for (const M mode : kModes) {
+    for (const E event : kEvents) {
+      const auto steps = NextTerminalMode(mode, event).steps;
+      const std::string line = Line(mode, event);
+      bool set_before_foreground = false;
+      bool reset_seen = false;
+      for (const S step : steps) {
+        // A setting made from a background group stops the program (SIGTTOU).
+        if (step == S::TakeForeground) {
+          EXPECT_FALSE(set_before_foreground) << line;
+        }
+        if (SetsTheTerminal(step)) set_before_foreground = true;
+        // The reset moves the cursor: its position is asked before.
+        if (step == S::AskCursorPosition) {
+          EXPECT_FALSE(reset_seen) << line;
+        }
+        if (step == S::SendReset) reset_seen = true;
+        // Keys go into the terminal only once the child runs.
+        if (step == S::TypeAheadIntoChild) {
+          EXPECT_EQ(event, E::ChildStarted) << line;
+        }
+        // Nothing is discarded but at an end by a signal.
+        if (step == S::DiscardInput) {
+          EXPECT_EQ(event, E::EndBySignal) << line;
+        }
+      }
+      // The program's own stop comes last, after everything is put back.
+      const auto stop = std::find(steps.begin(), steps.end(), S::Stop);
+      if (stop != steps.end()) {
+        EXPECT_EQ(stop + 1, steps.end()) << line;
+      }
+    }
+  }
+}
+
+TEST(SignalRoutes, WhatEachSignalDoesInEachMode) {
+  using A = SignalAction;
+  struct Case {
+    M mode;
+    int signal_number;
+    A action;
+  };
+  const Case cases[] = {
+      {M::Raw, SIGINT, A::BreakKey},         {M::Child, SIGINT, A::Ignore},
+      {M::Raw, SIGQUIT, A::Crash},           {M::Child, SIGQUIT, A::Ignore},
+      {M::Raw, SIGTERM, A::End},             {M::Child, SIGTERM, A::ForwardToChild},
+      {M::Raw, SIGHUP, A::End},              {M::StoppedWithChild, SIGHUP, A::ForwardToChild},
+      {M::Operator, SIGTERM, A::End},        {M::StoppedAtMenu, SIGTERM, A::End},
+      {M::Raw, SIGTSTP, A::Suspend},         {M::Child, SIGTSTP, A::Ignore},
+      {M::StoppedAtMenu, SIGTSTP, A::Ignore},
+      {M::Raw, SIGCONT, A::Continue},        {M::Child, SIGCONT, A::Ignore},
+      {M::Raw, SIGWINCH, A::Repaint},        {M::Child, SIGWINCH, A::KeepForLater},
+      {M::Child, SIGCHLD, A::ChildChanged},  {M::Raw, SIGPIPE, A::Ignore},
+      {M::Raw, SIGUSR1, A::Ignore},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Route(c.mode, c.signal_number), c.action) << ModeName(c.mode) << " " << c.signal_number;
+  }
+  // The end signals are taken before anything else.
+  ASSERT_GE(RoutedSignals().size(), 2u);
+  EXPECT_EQ(RoutedSignals()[0], SIGTERM);
+  EXPECT_EQ(RoutedSignals()[1], SIGHUP);
+}
+
+}  // namespace
+}  // namespace kx::platform

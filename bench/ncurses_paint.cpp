@@ -4,66 +4,186 @@
 
 #include <clocale>
 #include <cstdio>
+#include <vector>
 
 #include "bench/screen_bytes.hpp"
 #include "platform/cp437.hpp"
 
 namespace kx::bench {
 
-std::size_t NcursesBytes(const console::Screen& screen, std::string* all_sent) {
-  std::setlocale(LC_ALL, "C.UTF-8");
-  FILE* out = std::tmpfile();
-  FILE* in = std::fopen("/dev/null", "r");
-  SCREEN* term = newterm("xterm-256color", out, in);
-  if (!term) return 0;
-  set_term(term);
-  start_color();
-  resizeterm(screen.rows(), screen.cols());
-  // Erased in light grey on black, as the program's screens are.
-  init_pair(1 + 7 * 8, 7, 0);
-  bkgdset(COLOR_PAIR(1 + 7 * 8));
-  erase();
-  refresh();
-  std::fflush(out);
-  const long before = std::ftell(out);
-  // The PC's colour numbers in the ANSI order the terminal uses.
-  auto ansi = [](int pc) { return (((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)) + (pc & 8); };
-  // A blank shows only its background: it gets the foreground and blink of
-  // the text before it in the paint order, which costs ncurses nothing to
-  // keep (the cheapest choice for it, as the program's painter makes too).
-  int fg = 7;
-  bool blink = false;
+namespace {
+
+bool IsBlank(const platform::Cell& cell) { return cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF; }
+
+// The PC's colour numbers in the ANSI order the terminal uses.
+int Ansi(int pc) { return (((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)) + (pc & 8); }
+
+// How a run of blanks is painted: a blank shows only its background, so its
+// foreground and blink are free. Either as the text before it in the paint
+// order (nothing to change before the next text), or as the erased terminal
+// (nothing to send where the erase already shows it).
+enum class BlankColours { AsTextBefore, AsErased };
+
+// The runs of blanks, each a row and its first and last column.
+struct BlankRun {
+  int row, first, last;
+};
+
+std::vector<BlankRun> BlankRuns(const console::Screen& screen) {
+  std::vector<BlankRun> runs;
   for (int row = 1; row <= screen.rows(); ++row) {
     for (int col = 1; col <= screen.cols(); ++col) {
-      const platform::Cell& cell = screen.grid().at(row, col);
-      const bool blank = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF;
-      if (!blank) {
-        fg = ansi(cell.attr & 0x0F);
-        blink = (cell.attr & 0x80) != 0;
-      }
-      const int bg = ansi((cell.attr >> 4) & 0x07);
-      const auto pair = static_cast<short>(1 + fg * 8 + bg);
-      init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
-      const wchar_t text[2] = {static_cast<wchar_t>(platform::Cp437ToUnicode(cell.glyph)), 0};
-      cchar_t c;
-      setcchar(&c, text, blink ? A_BLINK : A_NORMAL, pair, nullptr);
-      mvadd_wch(row - 1, col - 1, &c);
+      if (!IsBlank(screen.grid().at(row, col))) continue;
+      const int first = col;
+      while (col < screen.cols() && IsBlank(screen.grid().at(row, col + 1))) ++col;
+      runs.push_back({row, first, col});
     }
   }
-  refresh();
-  std::fflush(out);
-  const long after = std::ftell(out);
-  endwin();
-  delscreen(term);
-  if (all_sent) {
-    all_sent->assign(static_cast<std::size_t>(after), '\0');
-    std::rewind(out);
-    const std::size_t got = std::fread(all_sent->data(), 1, all_sent->size(), out);
-    all_sent->resize(got);
+  return runs;
+}
+
+// An ncurses screen writing to a temporary file, erased in light grey on
+// black as the program's screens are.
+class Painter {
+ public:
+  explicit Painter(const console::Screen& screen) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    out_ = std::tmpfile();
+    in_ = std::fopen("/dev/null", "r");
+    term_ = newterm("xterm-256color", out_, in_);
+    if (!term_) return;
+    set_term(term_);
+    start_color();
+    resizeterm(screen.rows(), screen.cols());
+    init_pair(1 + 7 * 8, 7, 0);
+    bkgdset(COLOR_PAIR(1 + 7 * 8));
+    erase();
+    refresh();
   }
-  std::fclose(out);
-  std::fclose(in);
-  return static_cast<std::size_t>(after - before);
+  ~Painter() {
+    if (term_) {
+      endwin();
+      delscreen(term_);
+    }
+    std::fclose(out_);
+    std::fclose(in_);
+  }
+  bool ok() const { return term_ != nullptr; }
+
+  // Puts the cells in ncurses' picture, the blank runs coloured as `choices` says.
+  void Put(const console::Screen& screen, const std::vector<BlankRun>& runs, const std::vector<BlankColours>& choices) {
+    int fg = 7;
+    bool blink = false;
+    std::size_t run = 0;
+    for (int row = 1; row <= screen.rows(); ++row) {
+      for (int col = 1; col <= screen.cols(); ++col) {
+        const platform::Cell& cell = screen.grid().at(row, col);
+        int cell_fg = fg;
+        bool cell_blink = blink;
+        if (!IsBlank(cell)) {
+          fg = cell_fg = Ansi(cell.attr & 0x0F);
+          blink = cell_blink = (cell.attr & 0x80) != 0;
+        } else {
+          while (run < runs.size() && (runs[run].row < row || (runs[run].row == row && runs[run].last < col))) ++run;
+          if (run < choices.size() && choices[run] == BlankColours::AsErased) {
+            cell_fg = 7;
+            cell_blink = false;
+          }
+        }
+        PutCell(row, col, cell.glyph, cell_fg, Ansi((cell.attr >> 4) & 0x07), cell_blink);
+      }
+    }
+  }
+  void PutCell(int row, int col, std::uint8_t glyph, int fg, int bg, bool blink) {
+    const auto pair = static_cast<short>(1 + fg * 8 + bg);
+    init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+    const wchar_t text[2] = {static_cast<wchar_t>(platform::Cp437ToUnicode(glyph)), 0};
+    cchar_t c;
+    setcchar(&c, text, blink ? A_BLINK : A_NORMAL, pair, nullptr);
+    mvadd_wch(row - 1, col - 1, &c);
+  }
+  // Sends the picture; the bytes that took.
+  std::size_t Refresh() {
+    std::fflush(out_);
+    const long before = std::ftell(out_);
+    refresh();
+    std::fflush(out_);
+    return static_cast<std::size_t>(std::ftell(out_) - before);
+  }
+  std::string AllSent() {
+    std::fflush(out_);
+    std::string all(static_cast<std::size_t>(std::ftell(out_)), '\0');
+    std::rewind(out_);
+    all.resize(std::fread(all.data(), 1, all.size(), out_));
+    std::fseek(out_, 0, SEEK_END);
+    return all;
+  }
+
+ private:
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  SCREEN* term_ = nullptr;
+};
+
+std::size_t PaintBytes(const console::Screen& screen, const std::vector<BlankRun>& runs,
+                       const std::vector<BlankColours>& choices, std::string* all_sent) {
+  Painter painter(screen);
+  if (!painter.ok()) return 0;
+  painter.Put(screen, runs, choices);
+  const std::size_t bytes = painter.Refresh();
+  if (all_sent) *all_sent = painter.AllSent();
+  return bytes;
+}
+
+// Each run of blanks in whichever colours make ncurses send the least, as
+// an honest competitor would choose: run by run, the cheaper of the two.
+std::vector<BlankColours> CheapestChoices(const console::Screen& screen, const std::vector<BlankRun>& runs) {
+  std::vector<BlankColours> choices(runs.size(), BlankColours::AsTextBefore);
+  std::size_t best = PaintBytes(screen, runs, choices, nullptr);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    choices[i] = BlankColours::AsErased;
+    const std::size_t bytes = PaintBytes(screen, runs, choices, nullptr);
+    if (bytes < best) {
+      best = bytes;
+    } else {
+      choices[i] = BlankColours::AsTextBefore;
+    }
+  }
+  return choices;
+}
+
+}  // namespace
+
+std::size_t NcursesBytes(const console::Screen& screen, std::string* all_sent) {
+  const std::vector<BlankRun> runs = BlankRuns(screen);
+  return PaintBytes(screen, runs, CheapestChoices(screen, runs), all_sent);
+}
+
+std::size_t NcursesEchoBytes(const console::Screen& before, const console::Screen& after) {
+  const std::vector<BlankRun> runs = BlankRuns(before);
+  const std::vector<BlankColours> choices = CheapestChoices(before, runs);  // before this painter: it is ncurses' current screen
+  Painter painter(before);
+  if (!painter.ok()) return 0;
+  painter.Put(before, runs, choices);
+  // The cursor waits where the character will land, as the prompt's does.
+  int row = 0;
+  int col = 0;
+  for (int r = 1; r <= after.rows() && row == 0; ++r) {
+    for (int c = 1; c <= after.cols(); ++c) {
+      if (after.grid().at(r, c) != before.grid().at(r, c)) {
+        row = r;
+        col = c;
+        break;
+      }
+    }
+  }
+  if (row == 0) return 0;
+  move(row - 1, col - 1);
+  painter.Refresh();
+  const platform::Cell& typed = after.grid().at(row, col);
+  painter.PutCell(row, col, typed.glyph, Ansi(typed.attr & 0x0F), Ansi((typed.attr >> 4) & 0x07),
+                  (typed.attr & 0x80) != 0);
+  return painter.Refresh();
 }
 
 }  // namespace kx::bench

@@ -159,4 +159,11 @@ double PtyProgram::CpuSecondsSoFar() const {
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+double PtyProgram::CpuSecondsPrecise() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns / 1e9;
+}
+
 }  // namespace kx::bench

@@ -27,8 +27,10 @@ class PtyProgram {
   // Waits for the end; the CPU seconds and peak resident kilobytes it used.
   bool Wait(int timeout_ms, double* cpu_seconds, long* max_rss_kb);
   void Kill(int signal_number);
-  // User plus system CPU so far, from /proc.
+  // User plus system CPU so far, from /proc (in clock ticks' steps).
   double CpuSecondsSoFar() const;
+  // CPU time so far to the nanosecond, from /proc/PID/schedstat.
+  double CpuSecondsPrecise() const;
 
   // Whether it answers the cursor position query (a terminal that never does).
   void SetAnswerReports(bool answer) { answer_reports_ = answer; }

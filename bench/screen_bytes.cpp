@@ -34,6 +34,13 @@ std::size_t PaintFromCleared(const console::Screen& screen, std::string* all_sen
   return out.size() - clear;
 }
 
+// The program asks where the cursor is once, with its first wait for a key:
+// a screen sampled here is one of a run where that has been done.
+void AskedAlready(test::Rig& h) {
+  h.keys.Bytes("x");
+  h.Services().keyboard.KeyWait();
+}
+
 // Runs one screen from a console that knows nothing of the terminal, until
 // it waits for a key (the keys run out) or hands the terminal to a child.
 ScreenSample Draw(const std::string& name, const std::function<void(system::Services&)>& draw,
@@ -42,9 +49,10 @@ ScreenSample Draw(const std::string& name, const std::function<void(system::Serv
   h.environment.entries = {"COMSPEC=/bench/COMMAND.COM"};
   system::Services& s = h.Services();
   s.console.TakeOver({80, 25}, std::pair{1, 1});
+  AskedAlready(h);
   for (std::string& k : keys) h.keys.Bytes(std::move(k));
   // The screen starts with the last scripted answer; what came before is another screen.
-  std::size_t start = 0;
+  std::size_t start = h.terminal.written.size();
   std::size_t taken = 0;
   const std::size_t answers = keys.size();
   h.keys.on_take = [&](const platform::InputEvent&) {
@@ -198,6 +206,7 @@ PromptBytes MeasurePromptBytes() {
   test::Rig h;
   system::Services& s = h.Services();
   s.console.TakeOver({80, 25}, std::pair{1, 1});
+  AskedAlready(h);
   const std::vector<std::string> script = {"5", "\x08", std::string(255, 'p'), "\x15", "5x\r"};
   for (const std::string& k : script) {
     h.keys.Bytes(k);
@@ -212,7 +221,9 @@ PromptBytes MeasurePromptBytes() {
       const std::size_t before = h.terminal.written.size();
       s.console.Flush();
       result.identical_repaint = h.terminal.written.size() - before;
+      result.before_echo = s.console.screen();
     }
+    if (marks.size() == 1) result.after_echo = s.console.screen();
     marks.push_back(h.terminal.written.size());
   };
   try {

@@ -24,6 +24,9 @@ std::vector<ScreenSample> DrawEveryScreen();
 // Bytes ncurses (TERM=xterm-256color) sends to paint `screen` on an erased
 // terminal; `all_sent` gets its whole output, set-up and erase included.
 std::size_t NcursesBytes(const console::Screen& screen, std::string* all_sent = nullptr);
+// Bytes ncurses sends to echo one typed character: `before` painted, its
+// cursor on the cell that differs in `after`, then that cell.
+std::size_t NcursesEchoBytes(const console::Screen& before, const console::Screen& after);
 // The least any painter can send without REP to paint `screen` on a
 // terminal erased in the attribute of its first cell (see the derivation
 // beside the code).
@@ -35,6 +38,8 @@ struct PromptBytes {
   std::size_t one_character_echo = 0;
   std::size_t paste_255 = 0;
   std::size_t redo_sequence = 0;
+  console::Screen before_echo{80, 25};  // the menu before the first typed character, and after it
+  console::Screen after_echo{80, 25};
 };
 PromptBytes MeasurePromptBytes();
 

@@ -75,6 +75,11 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
     case InputEvent::Kind::Terminate:
       throw platform::SignalEnd{event.signal_number};
   }
+  // The answer to the question asked with the first paint only says that the terminal answers.
+  if (ahead_outstanding_ && decoder_.TakeCursorReport()) {
+    ahead_outstanding_ = false;
+    decoder_.ExpectCursorReport(false);
+  }
   // Keys typed on the terminal while standard input supplies the answers are not the operator's answers.
   if (!from_stdin_) queue_.insert(queue_.end(), keys.begin(), keys.end());
 }
@@ -119,7 +124,9 @@ std::optional<Keystroke> Keyboard::WaitForKey() {
     if (end_of_input_) return std::nullopt;
     // What is drawn shows before the program waits; while keys typed ahead
     // are still queued, the screens they pass over are not painted.
-    console_.Flush();
+    // Redirected output also gathers while its keys are read ahead (a
+    // regular file): taking the next one waits for nothing.
+    if (!(console_.output_to_stdout() && keys_.HoldsReadAhead())) FlushBeforeWait();
     Pump(decoder_.HasPartial() ? platform::KeyDecoder::kEscTimeoutMs : -1);
   }
 }
@@ -220,9 +227,35 @@ void Keyboard::TakeBackTypeAhead() {
   held_.clear();
 }
 
+void Keyboard::FlushBeforeWait() {
+  if (std::exchange(asked_ahead_, true) || !ReportSource() || !console_.terminal() || reports_unanswered_) {
+    console_.Flush();
+    return;
+  }
+  // Nobody waits for this answer: it comes while the operator reads the
+  // screen, and tells whether the terminal answers at all.
+  console_.Flush(platform::escape::kCursorPositionRequest);
+  ahead_outstanding_ = true;
+  decoder_.ExpectCursorReport(true);
+}
+
 std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
-  platform::ByteSource* source = from_stdin_ ? tty_ : &keys_;
+  platform::ByteSource* source = ReportSource();
   platform::Terminal* terminal = console_.terminal();
+  if (ahead_outstanding_ && source) {
+    // Whatever has come since is taken without waiting; a terminal that has
+    // not answered the first question by now never will.
+    for (int i = 0; i < kCursorReportMaxEvents && ahead_outstanding_; ++i) {
+      const InputEvent event = source->Next(0);
+      if (event.kind == InputEvent::Kind::Timeout) break;
+      HandleEvent(event, source == &keys_);
+    }
+    if (ahead_outstanding_) {
+      ahead_outstanding_ = false;
+      decoder_.ExpectCursorReport(false);
+      reports_unanswered_ = true;
+    }
+  }
   // A terminal that let one report go unanswered is not asked again: each
   // question would cost the whole timeout. The caller then keeps the
   // position it last knew.

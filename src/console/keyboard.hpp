@@ -52,8 +52,11 @@ class Keyboard {
   // After the child: what the terminal still holds, then the keys held.
   void TakeBackTypeAhead();
   // Asks the terminal where its cursor is; keys typed meanwhile stay queued.
-  // An end signal that comes while the answer is awaited waits for it (or
-  // its timeout), so that no answer is left for the operator's shell.
+  // The first wait for a key has already asked once without waiting: a
+  // terminal that has not answered that by now is taken as one that never
+  // answers, and costs no wait. An end signal that comes while the answer
+  // is awaited waits for it (or its timeout), so that no answer is left for
+  // the operator's shell.
   std::optional<std::pair<int, int>> QueryCursorPosition();
 
   bool keys_from_stdin() const { return from_stdin_; }
@@ -65,6 +68,9 @@ class Keyboard {
   void HandleEvent(const platform::InputEvent& event, bool from_keys);
   void TakeStdinBytes(const std::string& bytes);
   std::optional<platform::Keystroke> PollOnce();
+  // Paints before a wait; the first time, asks where the cursor is too.
+  void FlushBeforeWait();
+  platform::ByteSource* ReportSource() { return from_stdin_ ? tty_ : &keys_; }
 
   TextConsole& console_;
   platform::ByteSource& keys_;
@@ -77,6 +83,8 @@ class Keyboard {
   bool end_of_input_ = false;
   bool last_was_cr_ = false;
   bool reports_unanswered_ = false;
+  bool asked_ahead_ = false;        // the question that goes out with the first paint
+  bool ahead_outstanding_ = false;  // ... and its answer has not come yet
   // The last read may have left bytes behind (it filled its buffer), so a
   // look for waiting keys must ask the source again.
   bool more_may_wait_ = true;

@@ -13,6 +13,10 @@ using platform::CursorShape;
 
 namespace {
 
+// Redirected output waits for the next read, hand-over or end; a script that
+// prints much between two reads still goes out in pieces of about this size.
+constexpr std::size_t kStdoutBufferBytes = 64 * 1024;
+
 constexpr std::string_view kWindowTooSmall[] = {"KALDOREX needs a window of at least ", "; this one is ", "."};
 
 bool SizeIsKept(platform::TerminalSize size) {
@@ -206,7 +210,7 @@ void TextConsole::StdoutByte(std::uint8_t code) {
 void TextConsole::StdoutLineEnd() {
   stdout_pending_ += "\r\n";
   stdout_column_ = 1;
-  FlushStdout();
+  if (stdout_pending_.size() >= kStdoutBufferBytes) FlushStdout();
 }
 
 void TextConsole::FlushStdout() {
@@ -285,7 +289,7 @@ void TextConsole::DrawLabelRow() {
 void TextConsole::WriteDirect(std::string_view text) {
   if (output_to_stdout_) {
     stdout_pending_ += text;
-    if (text.find('\n') != std::string_view::npos) FlushStdout();
+    if (stdout_pending_.size() >= kStdoutBufferBytes) FlushStdout();
     return;
   }
   LocateIfNeeded();
@@ -309,17 +313,19 @@ void TextConsole::WriteDirect(std::string_view text) {
   }
 }
 
-void TextConsole::Flush() {
+void TextConsole::Flush(std::string_view then) {
   FlushStdout();
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
   if (WindowTooSmall()) {
     // The grid goes on; it is painted whole once the window is large enough.
     ShowWindowTooSmall();
+    if (!then.empty()) terminal_->Write(then);
     return;
   }
   std::string out;
   renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
+  out += then;
   if (!out.empty()) terminal_->Write(out);
 }
 

@@ -77,8 +77,9 @@ class TextConsole {
   // cells they land in; CR and LF move the position as a line end does.
   void WriteDirect(std::string_view text);
 
-  // Paints the grid on the terminal (a flush point).
-  void Flush();
+  // Paints the grid on the terminal (a flush point); `then` goes out in the
+  // same write, after the paint.
+  void Flush(std::string_view then = {});
   // The window may have changed size: repaints everything when it did.
   void Resize();
   // Repaints everything: the terminal shows what others wrote.
@@ -103,8 +104,9 @@ class TextConsole {
   void LocateIfNeeded();
   void StdoutByte(std::uint8_t code);
   void StdoutLineEnd();
-  // Redirected output goes out a line at a time: at each line end, and
-  // before every read, hand-over and the end.
+  // Redirected output goes out before every read, hand-over and the end
+  // (and when much has gathered): a reader of a pipe sees each prompt
+  // before the program waits, with one write for all that came before it.
   void FlushStdout();
   int Column() const { return output_to_stdout_ ? stdout_column_ : screen_.col(); }
   void DrawLabelRow();

@@ -84,6 +84,9 @@ class ByteSource {
   // Before a child starts: bytes read ahead and not yet handed out go back
   // to the descriptor, where that is possible.
   virtual void GiveBackReadAhead() {}
+  // Whether the next event is already here, read ahead: taking it waits for
+  // nothing and reads nothing.
+  virtual bool HoldsReadAhead() const { return false; }
 };
 
 // Standard output when it is not the terminal; failed writes are ignored.
@@ -119,6 +122,9 @@ class Launcher {
   virtual LaunchResult Run(const LaunchRequest& request) = 0;
   // Text written where a child's output goes (the built-in interpreter's messages).
   virtual void WriteAsChild(std::string_view text) = 0;
+  // SIGTERM or SIGHUP when one is pending, else 0: a long look-up before a
+  // launch asks between its steps, so that the end is not kept waiting.
+  virtual int PendingEndSignal() const { return 0; }
 };
 
 struct LocalDate {

@@ -54,6 +54,8 @@ class PosixInput : public ByteSource {
     ahead_at_ = 0;
   }
 
+  bool HoldsReadAhead() const override { return ahead_at_ < ahead_.size(); }
+
  private:
   // A byte at a time: from a pipe, a read each; from a regular file, out of
   // a read ahead that can be given back.

@@ -159,4 +159,6 @@ void PosixLauncher::WriteAsChild(std::string_view text) {
   (void)WriteAll(STDOUT_FILENO, text);  // a child's output that cannot be written is lost, as it would be
 }
 
+int PosixLauncher::PendingEndSignal() const { return platform::PendingEndSignal(); }
+
 }  // namespace kx::platform

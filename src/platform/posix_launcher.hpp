@@ -16,6 +16,7 @@ class PosixLauncher : public Launcher {
 
   LaunchResult Run(const LaunchRequest& request) override;
   void WriteAsChild(std::string_view text) override;
+  int PendingEndSignal() const override;
 
  private:
   int WaitForChild(pid_t pid);

@@ -100,6 +100,11 @@ std::optional<std::vector<std::string>> ResolveDirectory(const fs::path& root, c
       if (!names.empty()) names.pop_back();  // never above the drive's root
       continue;
     }
+    // The name as typed, when it is a directory, takes one stat.
+    if (name.find('\0') == std::string_view::npos && IsDirectory(HostPath(root, names) / std::string(name))) {
+      names.emplace_back(name);
+      continue;
+    }
     const auto match = MatchName(HostPath(root, names), name, utf8_too);
     if (!match || !IsDirectory(HostPath(root, names) / *match)) return std::nullopt;
     names.push_back(*match);

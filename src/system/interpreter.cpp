@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
+#include "platform/failure.hpp"
 #include "platform/environment_entries.hpp"
 #include "platform/escape_sequences.hpp"
 #include "system/dos_path.hpp"
@@ -293,8 +295,23 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   }
 
   std::optional<Found> found;
-  for (const fs::path& dir : search) {
-    if ((found = FindIn(dir, name, utf8_names_))) break;
+  // Taken before the search, so that a change made during it is seen next time.
+  const auto stamp = search.empty() ? std::nullopt : platform::StampOfDirectory(search.front().string());
+  if (const Prepared* prepared = search.empty() ? nullptr : PreparedFor(search.front(), name, stamp)) {
+    found = Found{prepared->program, prepared->dos_program ? FileKind::DosProgram : FileKind::HostExecutable};
+  } else {
+    std::unordered_set<std::string> searched;  // a directory PATH names twice is looked in once
+    for (const fs::path& dir : search) {
+      // A PATH of thousands of entries takes long: an end asked for meanwhile is not kept waiting.
+      if (const int signal_number = launcher_.PendingEndSignal()) throw platform::SignalEnd{signal_number};
+      if (!searched.insert((dir / "").lexically_normal().string()).second) continue;
+      if ((found = FindIn(dir, name, utf8_names_))) break;
+    }
+    if (found && stamp && found->path.parent_path() == search.front()) {
+      std::erase_if(prepared_, [&](const Prepared& p) { return p.directory == search.front() && p.name == name; });
+      prepared_.push_back({search.front().string(), std::string(name), *stamp, found->path,
+                           found->kind == FileKind::DosProgram});
+    }
   }
   if (!found) {
     Say(session, kBadCommand);
@@ -314,6 +331,15 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
     Say(session, kBadCommand);
   }
+}
+
+const Interpreter::Prepared* Interpreter::PreparedFor(const fs::path& directory, std::string_view name,
+                                                     const std::optional<platform::DirectoryStamp>& stamp) const {
+  if (!stamp) return nullptr;
+  for (const Prepared& p : prepared_) {
+    if (p.directory == directory.string() && p.name == name) return p.stamp == *stamp ? &p : nullptr;
+  }
+  return nullptr;
 }
 
 std::optional<fs::path> Interpreter::FindHostProgram(const std::string& name) const {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory_stamp.hpp"
 #include "platform/host.hpp"
 #include "system/drive_map.hpp"
 
@@ -85,6 +86,20 @@ class Interpreter {
   void ClearScreen(ChildSession& session);
   std::vector<std::string>& NamesOf(char letter) { return current_[static_cast<std::size_t>(letter - 'A')]; }
 
+  // A program found in the first directory its look-up searched: the next
+  // look-up of the same name there takes it after one stat of the directory,
+  // while its entries are as they were (the menu's utilities, launched again
+  // and again from the home directory).
+  struct Prepared {
+    std::string directory;
+    std::string name;
+    platform::DirectoryStamp stamp;
+    std::filesystem::path program;
+    bool dos_program = false;
+  };
+  const Prepared* PreparedFor(const std::filesystem::path& directory, std::string_view name,
+                              const std::optional<platform::DirectoryStamp>& stamp) const;
+
   DriveMap drives_;
   platform::Launcher& launcher_;
   std::vector<std::string> environment_;
@@ -95,6 +110,7 @@ class Interpreter {
   std::string shell_;  // $SHELL, a path (taken from the start directory) or a name to look up along PATH
   char drive_ = 'C';
   std::array<std::vector<std::string>, 26> current_;  // each drive's current directory
+  std::vector<Prepared> prepared_;
   RunOutcome outcome_;  // of the command being carried out
 };
 

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,34 @@ TEST(Launch, AMissingUtilityIsTheInterpretersMessageAndTheMenuComesBack) {
   for (int i = 0; i < 100 && pty.output().find("<MAIN MENU>", message) == std::string::npos; ++i) pty.Settle(20, 50);
   EXPECT_NE(pty.output().find("<MAIN MENU>", message), std::string::npos);
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+}
+
+TEST(Launch, SigtermEndsALongPathSearchForAMissingUtility) {
+  Bbs bbs;
+  fs::remove(bbs.drive + "/WC30/WCPRO");
+  // 4,000 PATH entries, each its own name for /usr/bin: a search that does
+  // not find WCPRO scans every one of them, seconds of work.
+  fs::create_directories(bbs.tmp.path() + "/p");
+  std::string path;
+  for (int i = 0; i < 4000; ++i) {
+    fs::create_directory_symlink("/usr/bin", bbs.tmp.path() + "/p/" + std::to_string(i));
+    path += (i ? ":p/" : "p/") + std::to_string(i);
+  }
+  auto env = bbs.Environment();
+  SetValue(env, "PATH", path);
+  PtySession pty;
+  pty.Start(env, bbs.tmp.path());
+  GoToMenu(pty);
+  const std::size_t before = pty.output().size();
+  pty.Type("9\r");
+  pty.Settle(300, 300);
+  ASSERT_EQ(pty.output().find("Bad command or file name", before), std::string::npos) << "the search is still going";
+  pty.Signal(SIGTERM);
+  const auto status = pty.WaitExit(3000);
+  EXPECT_TRUE(KilledBy(status, SIGTERM)) << status.value_or(-1);
+  EXPECT_EQ(pty.output().find("Bad command or file name", before), std::string::npos);
+  if (!status) pty.Signal(SIGKILL);
+  pty.WaitExit(10000);
 }
 
 TEST(Launch, ComspecNamingNoFileEndsWithTheErrorReport) {

@@ -3,6 +3,7 @@
 namespace kx::test {
 
 platform::InputEvent FakeInput::Next(int timeout_ms) {
+  timeouts.push_back(timeout_ms);
   // A wait without limit when nothing more is scripted: the operator has
   // gone, so the input ends instead of the test hanging.
   if (events_.empty()) {

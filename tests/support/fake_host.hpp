@@ -26,9 +26,15 @@ class FakeInput : public platform::ByteSource {
   // Nothing more is waiting here: the keys before and after are typed apart.
   void Pause() { Event(platform::InputEvent::Kind::Timeout); }
   bool empty() const { return events_.empty(); }
+  // With `read_ahead`, the scripted events stand for bytes a source has
+  // already read (a redirected regular file): the next one waits for nothing.
+  bool HoldsReadAhead() const override { return read_ahead && !events_.empty(); }
+  bool read_ahead = false;
 
   // Called with each scripted event as the program takes it.
   std::function<void(const platform::InputEvent&)> on_take;
+  // The timeout of every wait asked for, in order.
+  std::vector<int> timeouts;
 
  private:
   std::deque<platform::InputEvent> events_;
@@ -79,9 +85,14 @@ class RecordingLauncher : public platform::Launcher {
  public:
   platform::LaunchResult Run(const platform::LaunchRequest& request) override;
   void WriteAsChild(std::string_view text) override { child_output.append(text); }
+  // `end_signal` is pending from the `end_after_asks`-th question on.
+  int PendingEndSignal() const override { return ++end_asks > end_after_asks ? end_signal : 0; }
 
   std::vector<platform::LaunchRequest> runs;
   std::string child_output;
+  int end_signal = 0;
+  int end_after_asks = 0;
+  mutable int end_asks = 0;
   // Runs inside each launch; may change the fake terminal's cursor, say.
   std::function<platform::LaunchResult(const platform::LaunchRequest&)> on_run;
 };

@@ -12,6 +12,12 @@
 namespace kx::system {
 namespace {
 
+int Count(const std::string& text, std::string_view what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 struct Runner : ::testing::Test {
   Runner() { rig.environment.entries = {"COMSPEC=/opt/dos/COMMAND.COM"}; }
   // Built on first use, so a test can change the environment first.
@@ -184,6 +190,37 @@ TEST(No87, Values) {
   EXPECT_EQ(platform::No87Text({"NO87="}), std::nullopt);
   EXPECT_EQ(platform::No87Text({"NO87=   "}), std::nullopt);
   EXPECT_EQ(platform::No87Text({"NO871=x"}), std::nullopt);
+}
+
+// The first wait for a key asks where the cursor is without waiting; the
+// first return from a child then knows whether the terminal answers.
+TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
+  struct Case {
+    bool answers;
+    std::pair<int, int> cursor_after;  // where the menu goes on printing
+  };
+  for (const Case& c : {Case{true, {10, 5}}, Case{false, {1, 5}}}) {  // silent: where it last printed
+    test::Rig rig;
+    rig.terminal.answers_queries = c.answers;
+    rig.terminal.cursor = {10, 5};
+    rig.Type("k");
+    std::vector<int> waits_at_the_return;
+    rig.Run([&](Services& s) {
+      s.console.ClearScreen();
+      s.console.PrintItem("menu", console::Ending::None);
+      s.keyboard.KeyWait();  // the first paint, and the question with it
+      EXPECT_EQ(Count(rig.terminal.written, "\x1b[6n"), 1) << c.answers;
+      rig.keys.timeouts.clear();
+      s.runner.Run("WCFILE");
+      for (const int timeout : rig.keys.timeouts) {
+        if (timeout > 0) waits_at_the_return.push_back(timeout);
+      }
+      EXPECT_EQ(std::pair(s.console.row(), s.console.col()), c.cursor_after) << c.answers;
+    });
+    // An answering terminal is asked again (and answers at once); a silent one costs no wait.
+    EXPECT_EQ(waits_at_the_return.empty(), !c.answers) << c.answers;
+    EXPECT_EQ(Count(rig.terminal.written, "\x1b[6n"), c.answers ? 2 : 1) << c.answers;
+  }
 }
 
 }  // namespace

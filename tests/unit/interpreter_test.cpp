@@ -1,11 +1,15 @@
 #include "system/interpreter.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <regex>
 
+#include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "system/dos_path.hpp"
 
@@ -368,6 +372,56 @@ TEST_F(Tree, RelativePathEntriesAndEmulatorAreTakenFromTheStartDirectory) {
   ASSERT_EQ(launcher.runs.size(), 2u);
   EXPECT_EQ(launcher.runs[0].program, (root / "bin" / "tool").string());
   EXPECT_EQ(launcher.runs[1].program, (root / "bin" / "mydosbox").string());
+}
+
+TEST_F(Tree, AnEndSignalStopsThePathSearchBetweenItsDirectories) {
+  fs::create_directories(root / "empty1");
+  fs::create_directories(root / "empty2");
+  environment[2] = "PATH=" + (root / "empty1").string() + ":" + (root / "empty2").string() + ":" + (root / "bin").string();
+  Interpreter interp = Make(root / "c" / "WC30");
+  launcher.end_signal = SIGTERM;
+  launcher.end_after_asks = 2;  // pending once the current directory and empty1 are searched
+  try {
+    interp.Execute("tool", session);
+    ADD_FAILURE() << "the search went on to the end";
+  } catch (const platform::SignalEnd& end) {
+    EXPECT_EQ(end.signal_number, SIGTERM);
+  }
+  EXPECT_TRUE(launcher.runs.empty()) << launcher.runs[0].program;
+  EXPECT_EQ(launcher.end_asks, 3);
+  EXPECT_EQ(session.hand_overs, 0);
+}
+
+// How often the lookup of a name that is nowhere opens `dir` to list it.
+int ListingsOf(Interpreter& interp, ChildSession& session, const fs::path& dir) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  // Each close between two opens keeps them from being merged into one event.
+  EXPECT_GE(::inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  interp.Execute("NOWHERE", session);
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_OPEN) ++opens;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  return opens;
+}
+
+TEST_F(Tree, ADirectoryPathNamesTwiceIsSearchedOnce) {
+  const std::string bin = (root / "bin").string();
+  environment[2] = "PATH=" + bin;
+  Interpreter once = Make(root / "c" / "WC30");
+  const int listings_once = ListingsOf(once, session, root / "bin");
+  ASSERT_GT(listings_once, 0);
+  environment[2] = "PATH=" + bin + ":" + bin + "/:" + bin + "/.:" + (root / "c" / ".." / "bin").string() + ":" + bin;
+  Interpreter five_times = Make(root / "c" / "WC30");
+  EXPECT_EQ(ListingsOf(five_times, session, root / "bin"), listings_once);
+  EXPECT_EQ(launcher.child_output, "Bad command or file name\r\nBad command or file name\r\n");
 }
 
 TEST_F(Tree, DosProgramMessagesFitOneRow) {

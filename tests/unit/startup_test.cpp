@@ -113,6 +113,43 @@ TEST(ErrorReport, RedirectedStandardOutputGetsTheReportAndNoPrompt) {
   EXPECT_EQ(rig.clock.paused_ms, 0);  // no return prompt
 }
 
+TEST(RedirectedOutput, WhatComesBeforeEachReadGoesOutInOneWriteBeforeIt) {
+  using Seen = std::vector<std::pair<std::string, int>>;  // the output, and its writes, at each read
+  struct Case {
+    bool read_ahead;  // the keys are already read (from a regular file): nothing waits for them
+    Seen at_reads;
+    int writes;
+  };
+  const Case cases[] = {
+      {false, {{"one\r\ntwo\r\nthree\r\nkey?", 1}, {"one\r\ntwo\r\nthree\r\nkey?four\r\nagain?", 2}}, 3},
+      {true, {{"", 0}, {"", 0}}, 1},
+  };
+  for (const Case& c : cases) {
+    test::Rig rig;
+    rig.host.stdout_is_terminal = false;
+    rig.host.stdin_is_terminal = false;
+    rig.stdin_bytes.read_ahead = c.read_ahead;
+    rig.stdin_bytes.Bytes("a");
+    rig.stdin_bytes.Bytes("b");
+    Seen seen;
+    rig.stdin_bytes.on_take = [&rig, &seen](const platform::InputEvent&) {
+      seen.emplace_back(rig.output.written, rig.output.writes);
+    };
+    rig.Run([](Services& s) {
+      for (const char* line : {"one", "two", "three"}) s.console.PrintItem(line, console::Ending::LineEnd);
+      s.console.PrintItem("key?", console::Ending::None);
+      s.keyboard.KeyWait();
+      s.console.PrintItem("four", console::Ending::LineEnd);
+      s.console.PrintItem("again?", console::Ending::None);
+      s.keyboard.KeyWait();
+      s.console.PrintItem("five", console::Ending::LineEnd);
+    });
+    EXPECT_EQ(seen, c.at_reads) << c.read_ahead;
+    EXPECT_EQ(rig.output.written, "one\r\ntwo\r\nthree\r\nkey?four\r\nagain?five\r\n");  // the rest at the end
+    EXPECT_EQ(rig.output.writes, c.writes) << c.read_ahead;
+  }
+}
+
 TEST(ErrorReport, RedirectedStandardInputShowsTheReportWithoutPrompt) {
   test::Rig rig;
   rig.host.stdin_is_terminal = false;

@@ -252,9 +252,9 @@ TEST(ConsoleStdout, BytesGoToStandardOutputWithCrLfAndOwnColumn) {
   out.PrintItem("x\xDB", Ending::Zone);
   out.WriteCharacter('\n');
   out.PrintItem(std::string(100, 'w'), Ending::None);  // no wrapping on standard output
-  EXPECT_EQ(output.writes, 3);  // a line at a time: the last line waits for a line end or a flush
+  EXPECT_EQ(output.writes, 0);  // all of it waits for a flush (before a read, a child or the end)
   out.Flush();
-  EXPECT_EQ(output.writes, 4);
+  EXPECT_EQ(output.writes, 1);
   EXPECT_EQ(output.written, std::string(70, 'a') + "\r\n" + std::string(11, 'b') + "\r\n" + "x\xDB" +
                                 std::string(12, ' ') + "\r\n" + std::string(100, 'w'));
   EXPECT_EQ(RowText(out.screen(), 1), "");  // nothing on the screen

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix_session.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
-#include <fstream>
 #include <string>
 
 #include "platform/posix_signals.hpp"
@@ -51,11 +52,27 @@ void CrashSteps(int /*signal_number*/) {
   }
 }
 
+// /proc/PID/stat, "" where it cannot be read. Plain reads: a file stream
+// would set up the C++ locales at every start for this one line.
+std::string ProcStat(pid_t pid) {
+  std::string text;
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 // The parent of `pid`, read from /proc where the system has it.
 pid_t ParentOf(pid_t pid) {
   if (pid == ::getpid()) return ::getppid();
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = ProcStat(pid);
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return -1;
   // After ") S " comes the parent's pid.

@@ -154,21 +154,22 @@ Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platf
   // Found like the emulator, never in the directory a launch left current.
   shell_ = EntryValue(environment_, "SHELL");
   if (shell_.find('/') != std::string::npos) shell_ = (start_directory / shell_).string();
-  if (auto location = drives_.Locate(start_directory)) {
-    drive_ = location->letter;
-    NamesOf(drive_) = location->names;
-  } else {
-    drive_ = drives_.FirstLetter();
-  }
+  if (!EnterLocation(start_directory)) drive_ = drives_.FirstLetter();
+}
+
+bool Interpreter::EnterLocation(const fs::path& host_directory) {
+  auto location = drives_.Locate(host_directory);
+  if (!location) return false;
+  drive_ = location->letter;
+  NamesOf(drive_) = std::move(location->names);
+  return true;
 }
 
 fs::path Interpreter::CurrentHostDirectory() const {
-  return HostPath(drives_.RootOf(drive_).value_or("/"), current_[static_cast<std::size_t>(drive_ - 'A')]);
+  return HostPath(drives_.RootOf(drive_).value_or("/"), NamesOf(drive_));
 }
 
-std::string Interpreter::CurrentDosDirectory() const {
-  return DosDirectoryText(drive_, current_[static_cast<std::size_t>(drive_ - 'A')]);
-}
+std::string Interpreter::CurrentDosDirectory() const { return DosDirectoryText(drive_, NamesOf(drive_)); }
 
 void Interpreter::Print(ChildSession& session, std::string_view text) {
   session.HandOver();
@@ -395,12 +396,7 @@ void Interpreter::RunShell(ChildSession& session) {
     Say(session, kBadCommand);
     return;
   }
-  const auto final_directory = shell.FinalDirectory();
-  if (!final_directory) return;
-  if (auto location = drives_.Locate(*final_directory)) {
-    drive_ = location->letter;
-    NamesOf(drive_) = location->names;
-  }
+  if (const auto final_directory = shell.FinalDirectory()) EnterLocation(*final_directory);
 }
 
 }  // namespace kx::system

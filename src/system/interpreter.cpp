@@ -86,28 +86,27 @@ struct Found {
 // Looks for a program in one directory, with the DOS extension rules, and a
 // bare host executable standing in for NAME.EXE or NAME.COM.
 std::optional<Found> FindIn(const fs::path& dir, std::string_view name, bool utf8_too) {
+  struct Candidate {
+    std::string name;
+    bool host_only = false;  // the stand-in: a DOS program by that name is no match
+  };
   const std::size_t dot = name.rfind('.');
   const bool has_extension = dot != std::string_view::npos && dot > 0;
-  std::vector<std::string> candidates;
-  std::string stand_in;
+  std::vector<Candidate> candidates;
   if (has_extension) {
-    candidates.emplace_back(name);
+    candidates.push_back({std::string(name)});
     const std::string ext = UpperCase(name.substr(dot));
-    if (ext == ".EXE" || ext == ".COM") stand_in = std::string(name.substr(0, dot));
+    if (ext == ".EXE" || ext == ".COM") candidates.push_back({std::string(name.substr(0, dot)), true});
   } else {
-    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(std::string(name) + ext);
-    stand_in = std::string(name);
+    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back({std::string(name) + ext});
+    if (!name.empty()) candidates.push_back({std::string(name), true});
   }
-  for (const std::string& candidate : candidates) {
-    if (auto match = MatchName(dir, candidate, utf8_too)) {
-      const Found found{dir / *match, Classify(dir / *match)};
-      if (found.kind != FileKind::Other) return found;
-    }
-  }
-  if (!stand_in.empty()) {
-    if (auto match = MatchName(dir, stand_in, utf8_too)) {
-      const Found found{dir / *match, Classify(dir / *match)};
-      if (found.kind == FileKind::HostExecutable) return found;
+  for (const Candidate& candidate : candidates) {
+    const auto match = MatchName(dir, candidate.name, utf8_too);
+    if (!match) continue;
+    const Found found{dir / *match, Classify(dir / *match)};
+    if (found.kind == FileKind::HostExecutable || (found.kind == FileKind::DosProgram && !candidate.host_only)) {
+      return found;
     }
   }
   return std::nullopt;

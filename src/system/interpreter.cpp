@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <utility>
 
@@ -38,6 +39,24 @@ std::string_view Trim(std::string_view s) {
 
 bool IsDriveSpec(std::string_view s) {
   return s.size() == 2 && s[1] == ':' && Upper(s[0]) >= 'A' && Upper(s[0]) <= 'Z';
+}
+
+// Where a built-in command's name may end in the command text.
+enum class NameEnd {
+  DriveColon,   // no name: a drive letter and ":" are the whole text (C:)
+  Blank,        // at a blank or the text's end (CLS, COMMAND.COM)
+  BlankOrPath,  // also at "\", "/" or "." (cd\, CD..)
+};
+
+// What follows the name in `text`, blanks trimmed, when `text` starts with
+// it (in any case) ending as `end`; nullopt when it does not.
+std::optional<std::string_view> ArgumentAfterName(std::string_view name, NameEnd end, std::string_view text) {
+  if (end == NameEnd::DriveColon) return IsDriveSpec(text) ? std::optional(std::string_view()) : std::nullopt;
+  if (text.size() < name.size() || UpperCase(text.substr(0, name.size())) != name) return std::nullopt;
+  const std::string_view after = text.substr(name.size());
+  const bool ends = after.empty() || IsBlank(after.front()) ||
+                    (end == NameEnd::BlankOrPath && (IsSeparator(after.front()) || after.front() == '.'));
+  return ends ? std::optional(Trim(after)) : std::nullopt;
 }
 
 std::vector<std::string> SplitArguments(std::string_view rest) {
@@ -197,40 +216,49 @@ void Interpreter::ExecuteCommand(std::string_view command, ChildSession& session
     return;
   }
   const std::string_view text = Trim(command);
-  if (text.empty()) return;
-  if (IsDriveSpec(text)) {
-    ChangeDrive(Upper(text[0]), session);
-    return;
-  }
-  // The built-in's name ends at a blank, and CD also at "\", "/" or "." (cd\, CD..).
-  std::size_t name_end = 0;
-  while (name_end < text.size() && ((text[name_end] >= 'A' && text[name_end] <= 'Z') ||
-                                    (text[name_end] >= 'a' && text[name_end] <= 'z'))) {
-    ++name_end;
-  }
-  const std::string name = UpperCase(text.substr(0, name_end));
-  const std::string_view after = text.substr(name_end);
-  const bool ends_at_blank = after.empty() || IsBlank(after.front());
-  if ((name == "CD" || name == "CHDIR") && (ends_at_blank || IsSeparator(after.front()) || after.front() == '.')) {
-    ChangeDirectory(Trim(after), session);
-    return;
-  }
-  if (name == "CLS" && ends_at_blank) {
-    ClearScreen(session);
-    return;
-  }
-  if (name == "EXIT" && ends_at_blank) return;  // nothing to leave when run for one command
-
+  if (text.empty() || RunBuiltin(text, session)) return;
   Words words;
   std::size_t first_end = 0;
   while (first_end < text.size() && !IsBlank(text[first_end])) ++first_end;
   words.first = std::string(text.substr(0, first_end));
   words.rest = std::string(Trim(text.substr(first_end)));
-  if (UpperCase(words.first) == "COMMAND.COM") {
-    RunShell(session);
-    return;
-  }
   RunProgram(words, session);
+}
+
+bool Interpreter::RunBuiltin(std::string_view text, ChildSession& session) {
+  // `command` is the whole text; `argument` what follows the name, blanks trimmed.
+  using Run = void (*)(Interpreter&, std::string_view command, std::string_view argument, ChildSession&);
+  struct Builtin {
+    std::string_view name;  // in capitals
+    std::string_view alias;
+    NameEnd end = NameEnd::Blank;
+    Run run = nullptr;
+  };
+  static constexpr std::array<Builtin, 5> kBuiltins = {{
+      {"", "", NameEnd::DriveColon,
+       [](Interpreter& self, std::string_view command, std::string_view, ChildSession& s) {
+         self.ChangeDrive(Upper(command[0]), s);
+       }},
+      {"CD", "CHDIR", NameEnd::BlankOrPath,
+       [](Interpreter& self, std::string_view, std::string_view argument, ChildSession& s) {
+         self.ChangeDirectory(argument, s);
+       }},
+      {"CLS", "", NameEnd::Blank,
+       [](Interpreter& self, std::string_view, std::string_view, ChildSession& s) { self.ClearScreen(s); }},
+      // Nothing to leave when run for one command.
+      {"EXIT", "", NameEnd::Blank, [](Interpreter&, std::string_view, std::string_view, ChildSession&) {}},
+      {"COMMAND.COM", "", NameEnd::Blank,
+       [](Interpreter& self, std::string_view, std::string_view, ChildSession& s) { self.RunShell(s); }},
+  }};
+  for (const Builtin& builtin : kBuiltins) {
+    auto argument = ArgumentAfterName(builtin.name, builtin.end, text);
+    if (!argument && !builtin.alias.empty()) argument = ArgumentAfterName(builtin.alias, builtin.end, text);
+    if (argument) {
+      builtin.run(*this, text, *argument, session);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Interpreter::ChangeDrive(char letter, ChildSession& session) {

@@ -66,6 +66,8 @@ class Interpreter {
   };
 
   void ExecuteCommand(std::string_view command, ChildSession& session);
+  // Carries out `text` when it names a built-in command; false when it does not.
+  bool RunBuiltin(std::string_view text, ChildSession& session);
   // A message that something went wrong.
   void Say(ChildSession& session, std::string_view text);
   // Text that is no failure (the current directory CD prints).

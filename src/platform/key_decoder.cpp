@@ -189,7 +189,8 @@ Parsed ParseSs3(std::string_view buf) {
   if (i >= buf.size()) return NeedMore();
   const char final = buf[i];
   const std::size_t length = i + 1;
-  if ((static_cast<unsigned char>(final) < 0x40 || final > 0x7E) && final != '$') return Drop(i);  // broken: the byte starts anew
+  const auto final_byte = static_cast<unsigned char>(final);
+  if ((final_byte < 0x40 || final_byte > 0x7E) && final != '$') return Drop(i);  // broken: the byte starts anew
   const bool one_digit = i == 3 && buf[2] >= '0' && buf[2] <= '9';
   if (i > 2 && !one_digit) return Drop(length);
   const int mod = one_digit ? buf[2] - '0' : 1;

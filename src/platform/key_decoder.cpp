@@ -12,6 +12,20 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr std::size_t kMaxSequence = 32;
 
+// The byte classes of a control sequence: parameter (0x30-0x3F) and
+// intermediate (0x20-0x2F) bytes, then one final byte (0x40-0x7E). rxvt
+// ends its shifted keys with '$', otherwise an intermediate byte, so here
+// it is final.
+bool IsFinalByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 0x40 && b <= 0x7E) || c == '$';
+}
+// A parameter or intermediate byte: one that neither ends nor breaks the sequence.
+bool IsParameterByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b <= 0x3F && c != '$';
+}
+
 enum class Key { None, Up, Down, Right, Left, Home, End, Ins, Del, PgUp, PgDn, F1 };
 
 struct Mods {
@@ -146,10 +160,8 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
   }
   std::size_t i = 2;
   while (i < buf.size()) {
-    const auto c = static_cast<unsigned char>(buf[i]);
-    // rxvt ends its shifted keys with '$', which is otherwise an intermediate byte.
-    if ((c >= 0x40 && c <= 0x7E) || c == '$') break;
-    if (c < 0x20 || c > 0x3F) return Drop(i);  // broken: drop it, the byte starts anew
+    if (IsFinalByte(buf[i])) break;
+    if (!IsParameterByte(buf[i])) return Drop(i);  // broken: drop it, the byte starts anew
     // The same cut however the bytes were split into reads.
     if (++i >= kMaxSequence) return Overlong(i);
   }
@@ -183,14 +195,13 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
 // SS3 sequence: ESC O, an optional modifier digit, a letter.
 Parsed ParseSs3(std::string_view buf) {
   std::size_t i = 2;
-  while (i < buf.size() && buf[i] >= 0x20 && buf[i] <= 0x3F && buf[i] != '$') {
+  while (i < buf.size() && IsParameterByte(buf[i])) {
     if (++i >= kMaxSequence) return Overlong(i);
   }
   if (i >= buf.size()) return NeedMore();
   const char final = buf[i];
   const std::size_t length = i + 1;
-  const auto final_byte = static_cast<unsigned char>(final);
-  if ((final_byte < 0x40 || final_byte > 0x7E) && final != '$') return Drop(i);  // broken: the byte starts anew
+  if (!IsFinalByte(final)) return Drop(i);  // broken: the byte starts anew
   const bool one_digit = i == 3 && buf[2] >= '0' && buf[2] <= '9';
   if (i > 2 && !one_digit) return Drop(length);
   const int mod = one_digit ? buf[2] - '0' : 1;
@@ -263,12 +274,11 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<Keystroke>& out) {
 void KeyDecoder::Drain(std::vector<Keystroke>& out) {
   std::size_t start = 0;
   while (discarding_ && start < pending_.size()) {
-    const auto c = static_cast<unsigned char>(pending_[start]);
-    if (c >= 0x20 && c <= 0x3F && c != '$') {
+    if (IsParameterByte(pending_[start])) {
       ++start;
       continue;
     }
-    if ((c >= 0x40 && c <= 0x7E) || c == '$') ++start;  // the final byte ends it
+    if (IsFinalByte(pending_[start])) ++start;  // the final byte ends it
     discarding_ = false;
   }
   while (start < pending_.size()) {

@@ -59,12 +59,6 @@ constexpr std::array<NavScan, 10> kNavScans = {{
     {Key::PgDn, scan::kPgDn, scan::kCtrlPgDn},
 }};
 
-// Alt with a letter gives the letter key's scan code.
-constexpr std::array<std::uint8_t, 26> kLetterScans = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
-
 std::optional<Keystroke> NavKey(Key key, Mods mods) {
   if (mods.alt) return std::nullopt;
   for (const auto& n : kNavScans) {
@@ -213,8 +207,8 @@ Parsed ParseSs3(std::string_view buf) {
 }
 
 std::optional<Keystroke> AltKey(char c) {
-  if (c >= 'a' && c <= 'z') return Keystroke::Extended(kLetterScans[static_cast<std::size_t>(c - 'a')]);
-  if (c >= 'A' && c <= 'Z') return Keystroke::Extended(kLetterScans[static_cast<std::size_t>(c - 'A')]);
+  if (c >= 'a' && c <= 'z') return Keystroke::Extended(scan::kAltLetters[static_cast<std::size_t>(c - 'a')]);
+  if (c >= 'A' && c <= 'Z') return Keystroke::Extended(scan::kAltLetters[static_cast<std::size_t>(c - 'A')]);
   if (c >= '1' && c <= '9') return Keystroke::Extended(static_cast<std::uint8_t>(scan::kAlt1 + (c - '1')));
   if (c == '0') return Keystroke::Extended(scan::kAlt1 + 9);
   if (c == '-') return Keystroke::Extended(scan::kAlt1 + 10);

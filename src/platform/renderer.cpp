@@ -10,17 +10,6 @@
 namespace kx::platform {
 namespace {
 
-// The parts of a PC text attribute.
-constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr std::uint8_t kBackgroundMask = 0x70;
-constexpr std::uint8_t kForegroundMask = 0x0F;
-constexpr std::uint8_t kBrightBit = 0x08;
-constexpr std::uint8_t kColourMask = 0x07;  // a foreground without its brightness
-// The terminal's own pair, as the PC shows it: light grey on black; and
-// its reverse, black on light grey.
-constexpr std::uint8_t kPlainAttr = 0x07;
-constexpr std::uint8_t kReverseAttr = 0x70;
-
 // The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
 int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 

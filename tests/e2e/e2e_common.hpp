@@ -10,6 +10,7 @@
 #include "e2e/pty_harness.hpp"
 #include "platform/environment_entries.hpp"
 #include "support/keys.hpp"
+#include "support/way_to_menu.hpp"
 
 namespace kx::e2e {
 
@@ -62,12 +63,9 @@ inline void AnswerSetup(PtySession& pty, std::string_view home = "WC30", std::st
 
 // From the key pause through the title and about screens to the menu prompt.
 inline void PassToMenu(PtySession& pty) {
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("Written and programmed by: Quillomar")) << pty.ScreenText();
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("KALDOREX was made for the use")) << pty.ScreenText();
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  const bool at_menu = test::PassToMenu([&pty](std::string_view key) { pty.Type(key); },
+                                        [&pty](std::string_view text) { return pty.WaitForText(text); });
+  ASSERT_TRUE(at_menu) << pty.ScreenText();
 }
 
 // Answers both set-up questions and passes the pause, title and about screens.

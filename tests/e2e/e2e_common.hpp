@@ -107,6 +107,22 @@ inline void ExitFromMenu(PtySession& pty) {
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 
+// How often `part` occurs in `text`.
+inline std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Back at the menu prompt after a utility's job stopped exactly once (the
+// stand-in shell says "[job stopped" at each stop), then the end from there.
+inline void ExitFromMenuAfterOneStop(PtySession& pty) {
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
 inline bool ExitedWith(std::optional<int> status, int code) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }

@@ -27,13 +27,6 @@ struct Bbs : BbsTree {
   explicit Bbs(const std::string& wcfile = "#!/bin/sh\n") : BbsTree(wcfile) {}
 };
 
-// How often `part` occurs in `text`.
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   // The utility turns echo off and checks, after the stop, that it is still off.
   Bbs bbs;
@@ -52,10 +45,7 @@ TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker));
   EXPECT_EQ(ReadFile(bbs.marker), "kept\n");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
-  pty.Settle();
-  ExitFromMenu(pty);
+  ExitFromMenuAfterOneStop(pty);
 }
 
 TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) {
@@ -77,10 +67,7 @@ TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) 
   pty.Type("echo back > '" + bbs.marker + "'\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << "the shell has the terminal again\n" << pty.ScreenText();
   pty.Type("EXIT\r");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
-  pty.Settle();
-  ExitFromMenu(pty);
+  ExitFromMenuAfterOneStop(pty);
 }
 
 TEST(Handover, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {

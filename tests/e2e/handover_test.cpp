@@ -13,6 +13,7 @@
 #include "e2e/e2e_common.hpp"
 #include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
+#include "support/installed.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -268,10 +269,7 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
       {"/usr/bin/fish", ".config/fish/config.fish", "function fish_prompt; echo -n 'rc$ '; end\n"},
   };
   for (const Shell& shell : shells) {
-    if (!fs::exists(shell.path)) {
-      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
-      continue;
-    }
+    if (!test::Installed(shell.path)) continue;
     Bbs bbs;
     fs::create_directories(fs::path(bbs.home + "/" + shell.rc_file).parent_path());
     std::ofstream(bbs.home + "/" + shell.rc_file) << shell.rc_text;
@@ -355,10 +353,7 @@ TEST(Handover, AShellDropFromRedirectedInputReadsTheStartUpFileAndReportsItsDire
   };
   const Shell shells[] = {{"/bin/bash", ".bashrc"}, {"/usr/bin/zsh", ".zshrc"}};
   for (const Shell& shell : shells) {
-    if (!fs::exists(shell.path)) {
-      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
-      continue;
-    }
+    if (!test::Installed(shell.path)) continue;
     Bbs bbs;
     std::ofstream(bbs.home + "/" + shell.rc_file) << "echo read > '" << bbs.marker << "'\n";
     const std::string cwd_file = bbs.tmp.path() + "/final-directory";

@@ -3,10 +3,12 @@
 // or from redirected standard input. However it goes, the program ends
 // through the orderly end: an exit plan, never an escaping exception, with
 // the operator's terminal settings put back.
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/screens.hpp"
 #include "support/fake_host.hpp"
@@ -38,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kx::system::ExitPlan plan = rig.Run([](kx::system::Services& s) { kx::app::MainRoutine(s); });
   if (plan.status != 0 && plan.status != 1 && plan.status != 130) std::abort();
   if (plan.signal_number != 0 && plan.signal_number != SIGTERM && plan.signal_number != SIGHUP) std::abort();
-  if (rig.terminal.modes.empty() || rig.terminal.modes.back() != "operator") std::abort();
+  // The session ends with the operator's settings: its mode is the
+  // operator's, and the last settings it applied were theirs.
+  const std::vector<std::string>& steps = rig.terminal.modes;
+  const auto last_setting = std::find_if(steps.rbegin(), steps.rend(), [](const std::string& step) {
+    return step == "ApplyRaw" || step == "ApplyChilds" || step == "ApplyOperators";
+  });
+  if (rig.terminal.mode() != kx::platform::TerminalMode::Operator || last_setting == steps.rend() ||
+      *last_setting != "ApplyOperators") {
+    std::abort();
+  }
   return 0;
 }

@@ -72,8 +72,7 @@ EditAction ActionFor(Keystroke key) {
   if (s == scan::kCtrl2) return A::Bell;
   if ((s >= scan::kF1 && s <= scan::kF10) || s == scan::kF11 || s == scan::kF12) return A::Silent;
   if ((s >= scan::kShiftF1 && s <= scan::kAltF1 + 9) || (s >= scan::kShiftF11 && s <= scan::kAltF11 + 1)) return A::Bell;
-  const bool alt_letter = (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50);
-  if (alt_letter || (s >= scan::kAlt1 && s <= scan::kAltEquals)) return A::Bell;
+  if (scan::IsAltLetter(s) || scan::IsAltDigitRow(s)) return A::Bell;
   return A::Ignore;
 }
 

@@ -61,7 +61,7 @@ class Screen {
   platform::CellGrid grid_;
   int row_ = 1;
   int col_ = 1;
-  std::uint8_t attr_ = 0x07;
+  std::uint8_t attr_ = platform::kPlainAttr;
   platform::PaintEvents events_;
   long scroll_count_ = 0;
 };

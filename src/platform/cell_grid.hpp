@@ -7,9 +7,19 @@
 
 namespace kx::platform {
 
+// The fields of a PC text attribute byte.
+inline constexpr std::uint8_t kBlinkBit = 0x80;
+inline constexpr std::uint8_t kBackgroundMask = 0x70;
+inline constexpr std::uint8_t kForegroundMask = 0x0F;
+inline constexpr std::uint8_t kBrightBit = 0x08;
+inline constexpr std::uint8_t kColourMask = 0x07;  // a foreground without its brightness
+// The PC's plain pair, light grey on black, and its reverse, black on light grey.
+inline constexpr std::uint8_t kPlainAttr = 0x07;
+inline constexpr std::uint8_t kReverseAttr = 0x70;
+
 struct Cell {
-  std::uint8_t glyph = ' ';   // code page 437 byte
-  std::uint8_t attr = 0x07;   // blink bit, background 0-7, foreground 0-15
+  std::uint8_t glyph = ' ';        // code page 437 byte
+  std::uint8_t attr = kPlainAttr;  // blink bit, background 0-7, foreground 0-15
   // The terminal shows something another program wrote here; the renderer
   // leaves such a cell alone until the console writes it again.
   bool foreign = false;
@@ -46,7 +56,7 @@ class CellGrid {
 // the renderer can send it as the terminal's own operation.
 struct PaintEvents {
   bool cleared = false;          // the whole grid was blanked in `clear_attr`
-  std::uint8_t clear_attr = 0x07;
+  std::uint8_t clear_attr = kPlainAttr;
   int scrolls = 0;               // text window scrolls up by one row, after the clear
   int scroll_bottom_row = 24;    // the window is rows 1..scroll_bottom_row
   int beeps = 0;

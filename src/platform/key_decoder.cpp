@@ -12,6 +12,20 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr std::size_t kMaxSequence = 32;
 
+// The byte classes of a control sequence: parameter (0x30-0x3F) and
+// intermediate (0x20-0x2F) bytes, then one final byte (0x40-0x7E). rxvt
+// ends its shifted keys with '$', otherwise an intermediate byte, so here
+// it is final.
+bool IsFinalByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 0x40 && b <= 0x7E) || c == '$';
+}
+// A parameter or intermediate byte: one that neither ends nor breaks the sequence.
+bool IsParameterByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b <= 0x3F && c != '$';
+}
+
 enum class Key { None, Up, Down, Right, Left, Home, End, Ins, Del, PgUp, PgDn, F1 };
 
 struct Mods {
@@ -44,12 +58,6 @@ constexpr std::array<NavScan, 10> kNavScans = {{
     {Key::PgUp, scan::kPgUp, scan::kCtrlPgUp},
     {Key::PgDn, scan::kPgDn, scan::kCtrlPgDn},
 }};
-
-// Alt with a letter gives the letter key's scan code.
-constexpr std::array<std::uint8_t, 26> kLetterScans = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
 
 std::optional<Keystroke> NavKey(Key key, Mods mods) {
   if (mods.alt) return std::nullopt;
@@ -146,10 +154,8 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
   }
   std::size_t i = 2;
   while (i < buf.size()) {
-    const auto c = static_cast<unsigned char>(buf[i]);
-    // rxvt ends its shifted keys with '$', which is otherwise an intermediate byte.
-    if ((c >= 0x40 && c <= 0x7E) || c == '$') break;
-    if (c < 0x20 || c > 0x3F) return Drop(i);  // broken: drop it, the byte starts anew
+    if (IsFinalByte(buf[i])) break;
+    if (!IsParameterByte(buf[i])) return Drop(i);  // broken: drop it, the byte starts anew
     // The same cut however the bytes were split into reads.
     if (++i >= kMaxSequence) return Overlong(i);
   }
@@ -183,13 +189,13 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
 // SS3 sequence: ESC O, an optional modifier digit, a letter.
 Parsed ParseSs3(std::string_view buf) {
   std::size_t i = 2;
-  while (i < buf.size() && buf[i] >= 0x20 && buf[i] <= 0x3F && buf[i] != '$') {
+  while (i < buf.size() && IsParameterByte(buf[i])) {
     if (++i >= kMaxSequence) return Overlong(i);
   }
   if (i >= buf.size()) return NeedMore();
   const char final = buf[i];
   const std::size_t length = i + 1;
-  if ((static_cast<unsigned char>(final) < 0x40 || final > 0x7E) && final != '$') return Drop(i);  // broken: the byte starts anew
+  if (!IsFinalByte(final)) return Drop(i);  // broken: the byte starts anew
   const bool one_digit = i == 3 && buf[2] >= '0' && buf[2] <= '9';
   if (i > 2 && !one_digit) return Drop(length);
   const int mod = one_digit ? buf[2] - '0' : 1;
@@ -201,8 +207,8 @@ Parsed ParseSs3(std::string_view buf) {
 }
 
 std::optional<Keystroke> AltKey(char c) {
-  if (c >= 'a' && c <= 'z') return Keystroke::Extended(kLetterScans[static_cast<std::size_t>(c - 'a')]);
-  if (c >= 'A' && c <= 'Z') return Keystroke::Extended(kLetterScans[static_cast<std::size_t>(c - 'A')]);
+  if (c >= 'a' && c <= 'z') return Keystroke::Extended(scan::kAltLetters[static_cast<std::size_t>(c - 'a')]);
+  if (c >= 'A' && c <= 'Z') return Keystroke::Extended(scan::kAltLetters[static_cast<std::size_t>(c - 'A')]);
   if (c >= '1' && c <= '9') return Keystroke::Extended(static_cast<std::uint8_t>(scan::kAlt1 + (c - '1')));
   if (c == '0') return Keystroke::Extended(scan::kAlt1 + 9);
   if (c == '-') return Keystroke::Extended(scan::kAlt1 + 10);
@@ -262,12 +268,11 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<Keystroke>& out) {
 void KeyDecoder::Drain(std::vector<Keystroke>& out) {
   std::size_t start = 0;
   while (discarding_ && start < pending_.size()) {
-    const auto c = static_cast<unsigned char>(pending_[start]);
-    if (c >= 0x20 && c <= 0x3F && c != '$') {
+    if (IsParameterByte(pending_[start])) {
       ++start;
       continue;
     }
-    if ((c >= 0x40 && c <= 0x7E) || c == '$') ++start;  // the final byte ends it
+    if (IsFinalByte(pending_[start])) ++start;  // the final byte ends it
     discarding_ = false;
   }
   while (start < pending_.size()) {

@@ -2,6 +2,8 @@
 // scan code of an extended key.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace kx::platform {
@@ -31,6 +33,17 @@ inline constexpr std::uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel
 inline constexpr std::uint8_t kCtrlPrtSc = 114, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117;
 inline constexpr std::uint8_t kCtrlPgDn = 118, kCtrlHome = 119, kCtrlPgUp = 132;
 inline constexpr std::uint8_t kAlt1 = 120, kAltEquals = 131;  // Alt with 1-9, 0, minus, equals: 120-131
+
+// Alt with a letter gives the letter key's scan code, A to Z: the keyboard's
+// rows Q-P (16-25), A-L (30-38) and Z-M (44-50).
+inline constexpr std::array<std::uint8_t, 26> kAltLetters = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
+};
+constexpr bool IsAltLetter(std::uint8_t code) {
+  return std::find(kAltLetters.begin(), kAltLetters.end(), code) != kAltLetters.end();
+}
+constexpr bool IsAltDigitRow(std::uint8_t code) { return code >= kAlt1 && code <= kAltEquals; }
 }  // namespace scan
 
 }  // namespace kx::platform

@@ -10,26 +10,18 @@
 namespace kx::platform {
 namespace {
 
-// The parts of a PC text attribute.
-constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr std::uint8_t kBackgroundMask = 0x70;
-constexpr std::uint8_t kForegroundMask = 0x0F;
-constexpr std::uint8_t kBrightBit = 0x08;
-constexpr std::uint8_t kColourMask = 0x07;  // a foreground without its brightness
-// The terminal's own pair, as the PC shows it: light grey on black; and
-// its reverse, black on light grey.
-constexpr std::uint8_t kPlainAttr = 0x07;
-constexpr std::uint8_t kReverseAttr = 0x70;
-
 // The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
 int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 bool IsBlankGlyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
 
-// Whether `glyph` looks the same in the two attributes: a blank shows only
-// its background, neither its foreground nor blink.
+// The fields of the attribute a glyph shows: a blank shows only its
+// background, neither its foreground nor blink.
+std::uint8_t ShownFields(bool glyph_is_blank) { return glyph_is_blank ? kBackgroundMask : 0xFF; }
+
+// Whether `glyph` looks the same in the two attributes.
 bool ShowsAlike(std::uint8_t glyph, std::uint8_t a, std::uint8_t b) {
-  return IsBlankGlyph(glyph) ? ((a ^ b) & kBackgroundMask) == 0 : a == b;
+  return ((a ^ b) & ShownFields(IsBlankGlyph(glyph))) == 0;
 }
 
 void AppendNumber(int n, std::string& out) { out += std::to_string(n); }
@@ -93,9 +85,7 @@ const std::string& Renderer::BackgroundParameter(std::uint8_t attr) const {
 bool Renderer::SameOnScreen(const Shadow& shown, const Cell& wanted) const {
   if (!shown.known) return false;
   if (shown.cell.glyph != wanted.glyph) return false;
-  const std::uint8_t attr = Visible(wanted.attr);
-  // A blank shows only its background: neither its foreground nor blink.
-  return ShowsAlike(wanted.glyph, shown.cell.attr, attr);
+  return ShowsAlike(wanted.glyph, shown.cell.attr, Visible(wanted.attr));
 }
 
 void Renderer::SendFullPen(std::uint8_t attr, std::string& out) {
@@ -128,10 +118,10 @@ void Renderer::SetPen(std::uint8_t wanted, bool glyph_is_blank, std::string& out
     return;
   }
   const std::uint8_t pen = *pen_;
-  const int changed = pen ^ attr;
-  const bool fg_differs = !glyph_is_blank && (changed & kForegroundMask) != 0;
+  const int changed = (pen ^ attr) & ShownFields(glyph_is_blank);
+  const bool fg_differs = (changed & kForegroundMask) != 0;
   const bool bg_differs = (changed & kBackgroundMask) != 0;
-  const bool blink_differs = !glyph_is_blank && (changed & kBlinkBit) != 0;
+  const bool blink_differs = (changed & kBlinkBit) != 0;
   if (!fg_differs && !bg_differs && !blink_differs) return;
   // Bold and reverse have no "off" in a terminfo entry, nor has blink
   // without blink_off: such a change sets the pen anew from a reset.

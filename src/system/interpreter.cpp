@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <utility>
 
@@ -38,6 +39,24 @@ std::string_view Trim(std::string_view s) {
 
 bool IsDriveSpec(std::string_view s) {
   return s.size() == 2 && s[1] == ':' && Upper(s[0]) >= 'A' && Upper(s[0]) <= 'Z';
+}
+
+// Where a built-in command's name may end in the command text.
+enum class NameEnd {
+  DriveColon,   // no name: a drive letter and ":" are the whole text (C:)
+  Blank,        // at a blank or the text's end (CLS, COMMAND.COM)
+  BlankOrPath,  // also at "\", "/" or "." (cd\, CD..)
+};
+
+// What follows the name in `text`, blanks trimmed, when `text` starts with
+// it (in any case) ending as `end`; nullopt when it does not.
+std::optional<std::string_view> ArgumentAfterName(std::string_view name, NameEnd end, std::string_view text) {
+  if (end == NameEnd::DriveColon) return IsDriveSpec(text) ? std::optional(std::string_view()) : std::nullopt;
+  if (text.size() < name.size() || UpperCase(text.substr(0, name.size())) != name) return std::nullopt;
+  const std::string_view after = text.substr(name.size());
+  const bool ends = after.empty() || IsBlank(after.front()) ||
+                    (end == NameEnd::BlankOrPath && (IsSeparator(after.front()) || after.front() == '.'));
+  return ends ? std::optional(Trim(after)) : std::nullopt;
 }
 
 std::vector<std::string> SplitArguments(std::string_view rest) {
@@ -86,28 +105,27 @@ struct Found {
 // Looks for a program in one directory, with the DOS extension rules, and a
 // bare host executable standing in for NAME.EXE or NAME.COM.
 std::optional<Found> FindIn(const fs::path& dir, std::string_view name, bool utf8_too) {
+  struct Candidate {
+    std::string name;
+    bool host_only = false;  // the stand-in: a DOS program by that name is no match
+  };
   const std::size_t dot = name.rfind('.');
   const bool has_extension = dot != std::string_view::npos && dot > 0;
-  std::vector<std::string> candidates;
-  std::string stand_in;
+  std::vector<Candidate> candidates;
   if (has_extension) {
-    candidates.emplace_back(name);
+    candidates.push_back({std::string(name)});
     const std::string ext = UpperCase(name.substr(dot));
-    if (ext == ".EXE" || ext == ".COM") stand_in = std::string(name.substr(0, dot));
+    if (ext == ".EXE" || ext == ".COM") candidates.push_back({std::string(name.substr(0, dot)), true});
   } else {
-    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(std::string(name) + ext);
-    stand_in = std::string(name);
+    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back({std::string(name) + ext});
+    if (!name.empty()) candidates.push_back({std::string(name), true});
   }
-  for (const std::string& candidate : candidates) {
-    if (auto match = MatchName(dir, candidate, utf8_too)) {
-      const Found found{dir / *match, Classify(dir / *match)};
-      if (found.kind != FileKind::Other) return found;
-    }
-  }
-  if (!stand_in.empty()) {
-    if (auto match = MatchName(dir, stand_in, utf8_too)) {
-      const Found found{dir / *match, Classify(dir / *match)};
-      if (found.kind == FileKind::HostExecutable) return found;
+  for (const Candidate& candidate : candidates) {
+    const auto match = MatchName(dir, candidate.name, utf8_too);
+    if (!match) continue;
+    const Found found{dir / *match, Classify(dir / *match)};
+    if (found.kind == FileKind::HostExecutable || (found.kind == FileKind::DosProgram && !candidate.host_only)) {
+      return found;
     }
   }
   return std::nullopt;
@@ -154,21 +172,22 @@ Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platf
   // Found like the emulator, never in the directory a launch left current.
   shell_ = EntryValue(environment_, "SHELL");
   if (shell_.find('/') != std::string::npos) shell_ = (start_directory / shell_).string();
-  if (auto location = drives_.Locate(start_directory)) {
-    drive_ = location->letter;
-    NamesOf(drive_) = location->names;
-  } else {
-    drive_ = drives_.FirstLetter();
-  }
+  if (!EnterLocation(start_directory)) drive_ = drives_.FirstLetter();
+}
+
+bool Interpreter::EnterLocation(const fs::path& host_directory) {
+  auto location = drives_.Locate(host_directory);
+  if (!location) return false;
+  drive_ = location->letter;
+  NamesOf(drive_) = std::move(location->names);
+  return true;
 }
 
 fs::path Interpreter::CurrentHostDirectory() const {
-  return HostPath(drives_.RootOf(drive_).value_or("/"), current_[static_cast<std::size_t>(drive_ - 'A')]);
+  return HostPath(drives_.RootOf(drive_).value_or("/"), NamesOf(drive_));
 }
 
-std::string Interpreter::CurrentDosDirectory() const {
-  return DosDirectoryText(drive_, current_[static_cast<std::size_t>(drive_ - 'A')]);
-}
+std::string Interpreter::CurrentDosDirectory() const { return DosDirectoryText(drive_, NamesOf(drive_)); }
 
 void Interpreter::Print(ChildSession& session, std::string_view text) {
   session.HandOver();
@@ -197,40 +216,49 @@ void Interpreter::ExecuteCommand(std::string_view command, ChildSession& session
     return;
   }
   const std::string_view text = Trim(command);
-  if (text.empty()) return;
-  if (IsDriveSpec(text)) {
-    ChangeDrive(Upper(text[0]), session);
-    return;
-  }
-  // The built-in's name ends at a blank, and CD also at "\", "/" or "." (cd\, CD..).
-  std::size_t name_end = 0;
-  while (name_end < text.size() && ((text[name_end] >= 'A' && text[name_end] <= 'Z') ||
-                                    (text[name_end] >= 'a' && text[name_end] <= 'z'))) {
-    ++name_end;
-  }
-  const std::string name = UpperCase(text.substr(0, name_end));
-  const std::string_view after = text.substr(name_end);
-  const bool ends_at_blank = after.empty() || IsBlank(after.front());
-  if ((name == "CD" || name == "CHDIR") && (ends_at_blank || IsSeparator(after.front()) || after.front() == '.')) {
-    ChangeDirectory(Trim(after), session);
-    return;
-  }
-  if (name == "CLS" && ends_at_blank) {
-    ClearScreen(session);
-    return;
-  }
-  if (name == "EXIT" && ends_at_blank) return;  // nothing to leave when run for one command
-
+  if (text.empty() || RunBuiltin(text, session)) return;
   Words words;
   std::size_t first_end = 0;
   while (first_end < text.size() && !IsBlank(text[first_end])) ++first_end;
   words.first = std::string(text.substr(0, first_end));
   words.rest = std::string(Trim(text.substr(first_end)));
-  if (UpperCase(words.first) == "COMMAND.COM") {
-    RunShell(session);
-    return;
-  }
   RunProgram(words, session);
+}
+
+bool Interpreter::RunBuiltin(std::string_view text, ChildSession& session) {
+  // `command` is the whole text; `argument` what follows the name, blanks trimmed.
+  using Run = void (*)(Interpreter&, std::string_view command, std::string_view argument, ChildSession&);
+  struct Builtin {
+    std::string_view name;  // in capitals
+    std::string_view alias;
+    NameEnd end = NameEnd::Blank;
+    Run run = nullptr;
+  };
+  static constexpr std::array<Builtin, 5> kBuiltins = {{
+      {"", "", NameEnd::DriveColon,
+       [](Interpreter& self, std::string_view command, std::string_view, ChildSession& s) {
+         self.ChangeDrive(Upper(command[0]), s);
+       }},
+      {"CD", "CHDIR", NameEnd::BlankOrPath,
+       [](Interpreter& self, std::string_view, std::string_view argument, ChildSession& s) {
+         self.ChangeDirectory(argument, s);
+       }},
+      {"CLS", "", NameEnd::Blank,
+       [](Interpreter& self, std::string_view, std::string_view, ChildSession& s) { self.ClearScreen(s); }},
+      // Nothing to leave when run for one command.
+      {"EXIT", "", NameEnd::Blank, [](Interpreter&, std::string_view, std::string_view, ChildSession&) {}},
+      {"COMMAND.COM", "", NameEnd::Blank,
+       [](Interpreter& self, std::string_view, std::string_view, ChildSession& s) { self.RunShell(s); }},
+  }};
+  for (const Builtin& builtin : kBuiltins) {
+    auto argument = ArgumentAfterName(builtin.name, builtin.end, text);
+    if (!argument && !builtin.alias.empty()) argument = ArgumentAfterName(builtin.alias, builtin.end, text);
+    if (argument) {
+      builtin.run(*this, text, *argument, session);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Interpreter::ChangeDrive(char letter, ChildSession& session) {
@@ -395,12 +423,7 @@ void Interpreter::RunShell(ChildSession& session) {
     Say(session, kBadCommand);
     return;
   }
-  const auto final_directory = shell.FinalDirectory();
-  if (!final_directory) return;
-  if (auto location = drives_.Locate(*final_directory)) {
-    drive_ = location->letter;
-    NamesOf(drive_) = location->names;
-  }
+  if (const auto final_directory = shell.FinalDirectory()) EnterLocation(*final_directory);
 }
 
 }  // namespace kx::system

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/directory_stamp.hpp"
@@ -64,8 +65,10 @@ class Interpreter {
     std::string rest;  // after the first word, leading blanks removed
   };
 
-  // A message that something went wrong.
   void ExecuteCommand(std::string_view command, ChildSession& session);
+  // Carries out `text` when it names a built-in command; false when it does not.
+  bool RunBuiltin(std::string_view text, ChildSession& session);
+  // A message that something went wrong.
   void Say(ChildSession& session, std::string_view text);
   // Text that is no failure (the current directory CD prints).
   void Print(ChildSession& session, std::string_view text);
@@ -84,7 +87,16 @@ class Interpreter {
   std::optional<std::filesystem::path> FindHostProgram(const std::string& name) const;
   void RunShell(ChildSession& session);
   void ClearScreen(ChildSession& session);
-  std::vector<std::string>& NamesOf(char letter) { return current_[static_cast<std::size_t>(letter - 'A')]; }
+  // Makes the drive and directory that hold `host_directory` current; false
+  // when no drive maps it.
+  bool EnterLocation(const std::filesystem::path& host_directory);
+  // The directory names of the drive's current directory.
+  const std::vector<std::string>& NamesOf(char letter) const {
+    return current_[static_cast<std::size_t>(letter - 'A')];
+  }
+  std::vector<std::string>& NamesOf(char letter) {
+    return const_cast<std::vector<std::string>&>(std::as_const(*this).NamesOf(letter));
+  }
 
   // A program found in the first directory its look-up searched: the next
   // look-up of the same name there takes it after one stat of the directory,

@@ -57,6 +57,9 @@ class FakeTerminal : public platform::Terminal {
     Fire(signal_number != 0 ? platform::TerminalEvent::EndBySignal : platform::TerminalEvent::End);
   }
 
+  // The session's mode now, as the real mode table moved it.
+  platform::TerminalMode mode() const { return mode_; }
+
   platform::TerminalSize size{80, 25};
   std::string written;
   std::vector<std::string> modes;

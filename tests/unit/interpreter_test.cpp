@@ -166,6 +166,13 @@ TEST_F(Tree, DirectoryCommands) {
       {{"CD Q:\\"}, "C:\\", "Invalid drive specification\r\n"},
       {{"CLS"}, "C:\\", "\x1b[0m\x1b[H\x1b[2J"},
       {{"EXIT"}, "C:\\", ""},
+      {{"exit 1", "cls  "}, "C:\\", "\x1b[0m\x1b[H\x1b[2J"},  // a built-in's name ends at a blank
+      {{"chdir\\WC30", "d: "}, "D:\\", ""},
+      // A word that only begins with a built-in's name is a program's.
+      {{"CDX"}, "C:\\", "Bad command or file name\r\n"},
+      {{"CLS.."}, "C:\\", "Bad command or file name\r\n"},
+      {{"EXIT\\"}, "C:\\", "Bad command or file name\r\n"},
+      {{"D:X"}, "C:\\", "Bad command or file name\r\n"},
   };
   for (const Case& c : cases) {
     Interpreter interp = Make("/");

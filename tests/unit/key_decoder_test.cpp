@@ -99,6 +99,9 @@ TEST(KeyDecoder, Sequences) {
       {"over-long csi of digits and plus signs", "N\x1b\x1b[8888088888888881" + std::string(13, '+') + "888C88", {K::Char('N'), K::Char('8'), K::Char('8')}},
       {"over-long csi ended by the rxvt dollar", "~\x1b[" + std::string(36, '"') + "$\"\"\xff", {K::Char('~'), K::Char('"'), K::Char('"')}},
       {"ss3 with a broken byte", "\x1bO1\x7fz", {K::Char(8), K::Char('z')}},
+      // A byte of 0x80 or more ends no sequence: it starts anew, as after CSI.
+      {"ss3 then a character beyond ASCII", "\x1bO\xc3\xa9", {K::Char(0x82)}},
+      {"csi then a character beyond ASCII", "\x1b[\xc3\xa9", {K::Char(0x82)}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;

@@ -34,6 +34,13 @@ Result Edit(std::string_view bytes) {
   return {editor.line(), editor.cursor(), editor.insert_mode(), bells};
 }
 
+// The bytes a terminal sends for Alt with each of `keys`.
+std::string AltWith(std::string_view keys) {
+  std::string bytes;
+  for (const char key : keys) (bytes += '\x1b') += key;
+  return bytes;
+}
+
 TEST(LineEditor, Keys) {
   struct Case {
     const char* name;
@@ -73,6 +80,7 @@ TEST(LineEditor, Keys) {
       {"tab after three", "abc\t", "abc     ", 8, false, 0},
       {"bell keys", "ab\x1b[A\x1b[B\x1b[5~\x1b[6~\x07\x0c\x1e\x1f\x1b[Z\x1b" "a\x1b[1;2P", "ab", 2, false, 11},
       {"F1 silent", "ab\x1bOP\x1b[24~", "ab", 2, false, 0},
+      {"every alt letter and digit key rings", "ab" + AltWith("abcdefghijklmnopqrstuvwxyz1234567890-="), "ab", 2, false, 38},
       {"ctrl letters are characters", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
        11, false, 0},
   };

@@ -81,7 +81,7 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
   start.rows = rows_;
   start.child_setup = child_setup_;
   process_.Start(start);
-  ::tcgetattr(process_.master(), &initial_);
+  initial_ = process_.initial_settings();
 }
 
 void PtySession::Prefill(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
@@ -106,6 +106,15 @@ bool PtySession::WaitForText(std::string_view text, int timeout_ms) {
   const auto deadline = PtyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (ScreenText().find(text) != std::string::npos) return true;
+    if (MsLeft(deadline) == 0) return false;
+    process_.Pump(std::min(50, MsLeft(deadline)));
+  }
+}
+
+bool PtySession::WaitForOutput(std::string_view text, int timeout_ms) {
+  const auto deadline = PtyClock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (output().find(text) != std::string::npos) return true;
     if (MsLeft(deadline) == 0) return false;
     process_.Pump(std::min(50, MsLeft(deadline)));
   }

@@ -75,6 +75,9 @@ class PtySession {
 
   // Waits until the text shows anywhere on the screen.
   bool WaitForText(std::string_view text, int timeout_ms = 10000);
+  // Waits until `text` is among the bytes the terminal was sent: for what
+  // another process writes that the program may paint over at once.
+  bool WaitForOutput(std::string_view text, int timeout_ms = 10000);
   // Waits until nothing has been written for quiet_ms.
   void Settle(int quiet_ms = 150, int timeout_ms = 5000) { process_.Drain(quiet_ms, timeout_ms); }
   // Waits for the program to end: its wait status.

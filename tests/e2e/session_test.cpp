@@ -289,7 +289,8 @@ TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
   GoToMenu(pty);
   pty.Settle();
   ::kill(ProgramUnder(pty), SIGSTOP);
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  // The menu is repainted as soon as the job goes on, maybe over the line.
+  ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   pty.Settle(300);
   pty.Type("11\r");

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/failure.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/host.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/keystroke.hpp"

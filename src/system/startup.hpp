@@ -6,8 +6,8 @@
 
 #include "platform/failure.hpp"
 #include "console/keyboard.hpp"
-#include "console/line_prompt.hpp"
-#include "console/text_output.hpp"
+#include "console/prompts.hpp"
+#include "console/text_console.hpp"
 #include "platform/host.hpp"
 #include "system/command_runner.hpp"
 #include "system/console_steps.hpp"

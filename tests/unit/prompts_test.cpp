@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keyboard.hpp"
-#include "console/line_prompt.hpp"
+#include "console/prompts.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "support/screen_fixture.hpp"

@@ -1,4 +1,4 @@
-#include "console/line_prompt.hpp"
+#include "console/prompts.hpp"
 
 #include <vector>
 

@@ -259,7 +259,7 @@ void TextConsole::Flush(std::string_view then) {
   painter_.Paint(then);
 }
 
-void TextConsole::Resize() {
+void TextConsole::RepaintIfResized() {
   if (painter_.WindowResized()) Repaint();
 }
 

@@ -88,7 +88,7 @@ class TextConsole {
   // same write, after the paint.
   void Flush(std::string_view then = {});
   // The window may have changed size: repaints everything when it did.
-  void Resize();
+  void RepaintIfResized();
   // Repaints everything: the terminal shows what others wrote.
   void Repaint();
   // The window is smaller than the screen (the label row aside): it shows

@@ -131,7 +131,7 @@ class PosixInput : public ByteSource {
     switch (Route(Mode(), signal_number)) {
       case SignalAction::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
       case SignalAction::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
-      case SignalAction::Repaint: return InputEvent{InputEvent::Kind::Resize, {}, 0};
+      case SignalAction::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
       case SignalAction::ForwardToChild:
       case SignalAction::KeepForLater:
       case SignalAction::ChildChanged:

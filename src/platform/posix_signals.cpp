@@ -32,7 +32,7 @@ constexpr RouteRow kRoutes[] = {
     // program follows it when the wait sees the stop.
     {SIGTSTP, {A::Ignore, A::Suspend, A::Ignore, A::Ignore, A::Ignore}},
     {SIGCONT, {A::Ignore, A::Continue, A::Ignore, A::Ignore, A::Ignore}},
-    {SIGWINCH, {A::Ignore, A::Repaint, A::KeepForLater, A::KeepForLater, A::KeepForLater}},
+    {SIGWINCH, {A::Ignore, A::WindowChanged, A::KeepForLater, A::KeepForLater, A::KeepForLater}},
     {SIGPIPE, {A::Ignore, A::Ignore, A::Ignore, A::Ignore, A::Ignore}},
 };
 

@@ -15,7 +15,7 @@ namespace kx::platform {
 enum class SignalAction {
   BreakKey,        // Ctrl+Break for the prompt
   End,             // SIGTERM, SIGHUP: the orderly end, then death by it
-  Repaint,         // the size may have changed
+  WindowChanged,   // SIGWINCH: the size may have changed
   Suspend,         // put the terminal back, stop, come back
   Continue,        // SIGCONT: raw mode again when it was lost, and a repaint
   ForwardToChild,  // an end: passed on to the child, which is escalated until it ends

@@ -187,7 +187,7 @@ TEST_F(Prompt, AResizeRepaintsEverythingFromAnErasedTerminal) {
   out.Flush();
   terminal.written.clear();
   terminal.size = {100, 30};
-  keys_in.Event(platform::InputEvent::Kind::Resize);
+  keys_in.Event(platform::InputEvent::Kind::WindowChanged);
   keys_in.Bytes("k");
   keyboard.KeyWait();
   const std::string& w = terminal.written;

@@ -59,8 +59,6 @@ class Keyboard {
   // the operator's shell.
   std::optional<std::pair<int, int>> QueryCursorPosition();
 
-  bool keys_from_stdin() const { return from_stdin_; }
-
  private:
   // Reads one event from the key source, waiting up to timeout_ms.
   // Returns false on a timeout with nothing new.

@@ -277,18 +277,17 @@ struct PosixHost::Parts {
   PosixLauncher launcher;
   PosixClock clock;
   PosixEnvironment environment;
-  int tty_fd = -1;
 };
 
 PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   const bool utf8 = LocaleIsUtf8();
-  parts_->tty_fd = OpenScreenTerminal();
+  const int tty_fd = OpenScreenTerminal();
   // With a terminal, its session sets the signals' modes from its start on.
-  InstallSignalHandlers(parts_->tty_fd >= 0 ? TerminalMode::Operator : TerminalMode::Raw);
-  if (parts_->tty_fd >= 0) {
-    parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8, CapabilitiesOf(parts_->tty_fd));
+  InstallSignalHandlers(tty_fd >= 0 ? TerminalMode::Operator : TerminalMode::Raw);
+  if (tty_fd >= 0) {
+    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, CapabilitiesOf(tty_fd));
     parts_->terminal->session().KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
-    parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
+    parts_->tty_input = std::make_unique<PosixInput>(tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
     parts_->launcher.SetSession(&parts_->terminal->session());
     host_.tty_input = parts_->tty_input.get();
@@ -306,7 +305,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
 }
 
 PosixHost::~PosixHost() {
-  if (parts_->tty_fd >= 0) ::close(parts_->tty_fd);
+  if (parts_->terminal) ::close(parts_->terminal->fd());
 }
 
 bool PosixHost::ScreenCannotBeDrawn() const {

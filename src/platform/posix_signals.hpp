@@ -48,10 +48,6 @@ int TakeQueuedSignal();
 int PendingEndSignal();
 // Whether any signal is pending, without a system call.
 bool SignalsPending();
-// Empties the wake-up pipe without taking a signal (a wait that is not for
-// signals), and fills it again for the signals still pending.
-void DrainWakeUps();
-void WakeIfPending();
 // Queues a signal again (one taken but left for later).
 void QueueSignal(int signal_number);
 // The child being waited for (0: none); a crash hangs it up rather than

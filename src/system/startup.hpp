@@ -33,8 +33,6 @@ class Services {
   Interpreter interpreter;
   CommandRunner runner;
   ConsoleSession console_session;  // the console's steps in the terminal's session
-  bool stdin_redirected = false;
-  bool stdout_redirected = false;
 };
 
 struct ExitPlan {

@@ -13,7 +13,13 @@ using platform::InputEvent;
 using platform::Keystroke;
 
 namespace {
+// A terminal answers a cursor position request within milliseconds (over a
+// network, within a round trip): one silent for 250 ms is taken as one that
+// never answers, a wait short enough to pass unnoticed after a child.
 constexpr int kCursorReportTimeoutMs = 250;
+// Keys typed meanwhile come as events of their own, each starting the wait
+// anew: after this many the answer is given up, so a stream of typing or a
+// paste cannot keep the program waiting for it.
 constexpr int kCursorReportMaxEvents = 32;
 // A paste that brings nothing for this long has ended.
 constexpr int kPasteQuietMs = 20;

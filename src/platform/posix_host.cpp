@@ -250,7 +250,11 @@ int OpenScreenTerminal() {
     if (::isatty(fd) != 1) continue;
     const std::string again = "/proc/self/fd/" + std::to_string(fd);
     if (const int reopened = ::open(again.c_str(), kFlags); reopened >= 0) return reopened;
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);  // shared: it stays blocking
+    // A copy of its own, which the end closes without closing the stream;
+    // at 3 or above, so that it never takes a standard descriptor's number,
+    // and closed on exec, so that no child inherits it. It shares the
+    // stream's open file, so it stays blocking.
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   }
   return -1;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "bench/measures.hpp"
+#include "support/way_to_menu.hpp"
 
 namespace kx::bench {
 
@@ -22,12 +23,8 @@ namespace fs = std::filesystem;
 
 void PassToMenu(PtyProgram& p) {
   p.Drain(30);
-  p.Write("k");
-  p.ReadUntil("Quillomar");
-  p.Write("k");
-  p.ReadUntil("KALDOREX was made");
-  p.Write("k");
-  p.ReadUntil("selection...");
+  test::PassToMenu([&p](std::string_view key) { p.Write(key); },
+                   [&p](std::string_view text) { return p.ReadUntil(text); });
 }
 
 bool StartAtMenu(PtyProgram& p) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/keyboard.hpp"
-#include "console/line_prompt.hpp"
+#include "console/prompts.hpp"
 #include "support/fake_host.hpp"
 #include "platform/failure.hpp"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "support/vterm_readback.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/banners.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 
 namespace kx::app {
 

@@ -63,9 +63,9 @@ class Terminal {
 
 // One thing that happened on an input: bytes, or a host signal.
 struct InputEvent {
-  // Resize: the window may have a new size. Redraw: the terminal shows what
-  // others wrote (the program was stopped and continued).
-  enum class Kind { Bytes, Timeout, EndOfInput, Interrupt, Resize, Redraw, Terminate };
+  // WindowChanged: the window may have a new size (the screen is painted
+  // anew only when it has).
+  enum class Kind { Bytes, Timeout, EndOfInput, Interrupt, WindowChanged, Terminate };
   Kind kind = Kind::Timeout;
   std::string bytes;
   int signal_number = 0;  // for Terminate

@@ -28,7 +28,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // A child that was passed SIGTERM or SIGHUP and has not ended is hung up
 // after a moment (an interactive shell ignores SIGTERM), and killed after
-// a second if even that does not end it.
+// a second if even that does not end it. 40 ms: a child that acts on
+// SIGTERM has ended by then, and the program's own end, which waits for the
+// child, is not held up where anyone would see it; the second gives one
+// that saves its work on SIGHUP the time to do so.
 struct Escalation {
   int after_ms;
   int signal_number;

@@ -6,7 +6,7 @@
 
 #include "platform/failure.hpp"
 #include "console/keyboard.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/host.hpp"
 #include "system/interpreter.hpp"
 

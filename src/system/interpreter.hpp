@@ -55,7 +55,6 @@ class Interpreter {
 
   RunOutcome Execute(std::string_view command, ChildSession& session);
 
-  char current_drive() const { return drive_; }
   std::filesystem::path CurrentHostDirectory() const;
   std::string CurrentDosDirectory() const;
 

@@ -60,8 +60,6 @@ void Start(Services& s) {
   // Where the cursor stands is asked only if an operation needs it before
   // the first clear screen.
   s.console.TakeOver(size, [&s] { return s.keyboard.QueryCursorPosition(); });
-  s.stdout_redirected = !host.stdout_is_terminal;
-  s.stdin_redirected = !host.stdin_is_terminal;
 }
 
 struct Ending {
@@ -108,7 +106,8 @@ int ExitStatus(FailureCode failure) {
 ExitPlan OrderlyEnd(Services& s, Ending ending) {
   if (!ending.terminal_gone) {
     try {
-      if (ending.return_prompt && ending.failure != FailureCode::None && !s.stdin_redirected && !s.stdout_redirected) {
+      if (ending.return_prompt && ending.failure != FailureCode::None && s.host.stdin_is_terminal &&
+          s.host.stdout_is_terminal) {
         ShowReturnPrompt(s);
       }
     } catch (const platform::SignalEnd& e) {

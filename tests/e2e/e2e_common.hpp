@@ -10,6 +10,7 @@
 #include "e2e/pty_harness.hpp"
 #include "platform/environment_entries.hpp"
 #include "support/keys.hpp"
+#include "support/way_to_menu.hpp"
 
 namespace kx::e2e {
 
@@ -62,12 +63,9 @@ inline void AnswerSetup(PtySession& pty, std::string_view home = "WC30", std::st
 
 // From the key pause through the title and about screens to the menu prompt.
 inline void PassToMenu(PtySession& pty) {
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("Written and programmed by: Quillomar")) << pty.ScreenText();
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("KALDOREX was made for the use")) << pty.ScreenText();
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  const bool at_menu = test::PassToMenu([&pty](std::string_view key) { pty.Type(key); },
+                                        [&pty](std::string_view text) { return pty.WaitForText(text); });
+  ASSERT_TRUE(at_menu) << pty.ScreenText();
 }
 
 // Answers both set-up questions and passes the pause, title and about screens.
@@ -107,6 +105,22 @@ inline void ExitFromMenu(PtySession& pty) {
   pty.Type("k");
   EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
   EXPECT_TRUE(pty.TermiosUnchanged());
+}
+
+// How often `part` occurs in `text`.
+inline std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Back at the menu prompt after a utility's job stopped exactly once (the
+// stand-in shell says "[job stopped" at each stop), then the end from there.
+inline void ExitFromMenuAfterOneStop(PtySession& pty) {
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
+  pty.Settle();
+  ExitFromMenu(pty);
 }
 
 inline bool ExitedWith(std::optional<int> status, int code) {

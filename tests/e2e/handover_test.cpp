@@ -13,6 +13,7 @@
 #include "e2e/e2e_common.hpp"
 #include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
+#include "support/installed.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -26,13 +27,6 @@ using test::keys::kCtrlZ;
 struct Bbs : BbsTree {
   explicit Bbs(const std::string& wcfile = "#!/bin/sh\n") : BbsTree(wcfile) {}
 };
-
-// How often `part` occurs in `text`.
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   // The utility turns echo off and checks, after the stop, that it is still off.
@@ -52,10 +46,7 @@ TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker));
   EXPECT_EQ(ReadFile(bbs.marker), "kept\n");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
-  pty.Settle();
-  ExitFromMenu(pty);
+  ExitFromMenuAfterOneStop(pty);
 }
 
 TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) {
@@ -77,10 +68,7 @@ TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) 
   pty.Type("echo back > '" + bbs.marker + "'\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << "the shell has the terminal again\n" << pty.ScreenText();
   pty.Type("EXIT\r");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
-  pty.Settle();
-  ExitFromMenu(pty);
+  ExitFromMenuAfterOneStop(pty);
 }
 
 TEST(Handover, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {
@@ -281,10 +269,7 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
       {"/usr/bin/fish", ".config/fish/config.fish", "function fish_prompt; echo -n 'rc$ '; end\n"},
   };
   for (const Shell& shell : shells) {
-    if (!fs::exists(shell.path)) {
-      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
-      continue;
-    }
+    if (!test::Installed(shell.path)) continue;
     Bbs bbs;
     fs::create_directories(fs::path(bbs.home + "/" + shell.rc_file).parent_path());
     std::ofstream(bbs.home + "/" + shell.rc_file) << shell.rc_text;
@@ -368,10 +353,7 @@ TEST(Handover, AShellDropFromRedirectedInputReadsTheStartUpFileAndReportsItsDire
   };
   const Shell shells[] = {{"/bin/bash", ".bashrc"}, {"/usr/bin/zsh", ".zshrc"}};
   for (const Shell& shell : shells) {
-    if (!fs::exists(shell.path)) {
-      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
-      continue;
-    }
+    if (!test::Installed(shell.path)) continue;
     Bbs bbs;
     std::ofstream(bbs.home + "/" + shell.rc_file) << "echo read > '" << bbs.marker << "'\n";
     const std::string cwd_file = bbs.tmp.path() + "/final-directory";

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pty_process.hpp"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -56,27 +58,30 @@ class PtySession {
   // `sh -c '"$0" "$@"; echo done'`): the program's path and its arguments follow.
   void SetWrapper(std::vector<std::string> wrapper) { wrapper_ = std::move(wrapper); }
   // Hangs the terminal up, as a dropped remote link does.
-  void CloseMaster();
+  void CloseMaster() { process_.CloseMaster(); }
   // How many bytes the program has written that nobody has read yet.
-  int UnreadOutputBytes() const;
+  int UnreadOutputBytes() const { return process_.UnreadOutputBytes(); }
   // What is waiting in the terminal's input for the next reader (the
   // operator's shell after the program), taken without waiting.
-  std::string TakeUnreadInput();
-  pid_t pid() const { return pid_; }
-  void Type(std::string_view bytes);
+  std::string TakeUnreadInput() { return process_.TakeUnreadInput(); }
+  pid_t pid() const { return process_.pid(); }
+  void Type(std::string_view bytes) { process_.Write(bytes); }
   // Shows text on the terminal as if something had written it before the start.
   void Prefill(std::string_view bytes);
-  void Signal(int signal_number);
+  void Signal(int signal_number) { process_.Signal(signal_number); }
   // Gives the window a new size, as a terminal's user does: the program's
   // foreground group gets SIGWINCH when the size differs.
   void Resize(int cols, int rows);
 
   // Waits until the text shows anywhere on the screen.
   bool WaitForText(std::string_view text, int timeout_ms = 10000);
+  // Waits until `text` is among the bytes the terminal was sent: for what
+  // another process writes that the program may paint over at once.
+  bool WaitForOutput(std::string_view text, int timeout_ms = 10000);
   // Waits until nothing has been written for quiet_ms.
-  void Settle(int quiet_ms = 150, int timeout_ms = 5000);
+  void Settle(int quiet_ms = 150, int timeout_ms = 5000) { process_.Drain(quiet_ms, timeout_ms); }
   // Waits for the program to end: its wait status.
-  std::optional<int> WaitExit(int timeout_ms = 10000);
+  std::optional<int> WaitExit(int timeout_ms = 10000) { return process_.WaitExit(timeout_ms); }
   // The same without reading what the program writes: a terminal that has
   // stopped taking output.
   std::optional<int> WaitExitWithoutReading(int timeout_ms);
@@ -90,37 +95,31 @@ class PtySession {
   int MouseMode() const { return mouse_mode_; }  // 0: no mouse reports
   // Whether the terminal's settings now equal those before the start.
   bool TermiosUnchanged() const;
-  termios CurrentTermios() const;
+  termios CurrentTermios() const { return process_.CurrentTermios(); }
   const termios& InitialTermios() const { return initial_; }
   // Whether the terminal answers the program's questions (the cursor position report).
-  void SetAnswerReports(bool answer) { answer_reports_ = answer; }
-  const std::string& output() const { return output_; }
+  void SetAnswerReports(bool answer) { process_.SetAnswerReports(answer); }
+  const std::string& output() const { return process_.output(); }
   // CPU time the program used, known once it has ended.
-  double cpu_seconds() const { return cpu_seconds_; }
+  double cpu_seconds() const { return process_.cpu_seconds(); }
 
  private:
-  // Reads what the program wrote, for up to timeout_ms; false on nothing.
-  bool Pump(int timeout_ms);
+  // Shows what the program wrote: the terminal's answers to its questions.
+  std::string Show(std::string_view written);
   static int OnTermProp(int prop, void* value, void* user);
 
   int cols_;
   int rows_;
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
   int mouse_mode_ = 0;
   termios initial_{};
-  double cpu_seconds_ = 0;
-  bool Reap(int options);
-  std::string output_;
   std::vector<std::string> args_;
   std::vector<std::string> wrapper_;
   std::function<void()> child_setup_;
-  bool answer_reports_ = true;
+  test::PtyProcess process_{[this](std::string_view written) { return Show(written); }};
 };
 
 // A fresh temporary directory, removed with the object.

@@ -21,15 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCtrlC = "\x03";
-constexpr const char* kCtrlBackslash = "\x1c";
-constexpr const char* kCtrlZ = "\x1a";
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using test::keys::kCtrlBackslash;
+using test::keys::kCtrlC;
+using test::keys::kCtrlZ;
 
 // The program under the job-control parent: the parent's only child.
 pid_t ProgramUnder(PtySession& pty) {
@@ -175,10 +169,7 @@ TEST(Session, ACtrlZTypedRightAfterTheSelectionStopsTheUtilitysJob) {
                                                            << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
-  pty.Settle();
-  ExitFromMenu(pty);
+  ExitFromMenuAfterOneStop(pty);
 }
 
 TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
@@ -222,16 +213,8 @@ TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
   EXPECT_EQ(StateOf(sleeping[0]), 'T') << "the grandchild";
   ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  EXPECT_EQ(Count(pty.output(), "[job stopped"), 1u);
-  pty.Settle();
-  pty.Type("0\r");
-  ASSERT_TRUE(pty.WaitForText("Press any key to EXIT")) << pty.ScreenText();
-  pty.Settle();
-  pty.Type("k");
-  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
+  ExitFromMenuAfterOneStop(pty);
   EXPECT_NE(pty.output().find("wrapper-done"), std::string::npos);
-  EXPECT_TRUE(pty.TermiosUnchanged());
 }
 
 TEST(Session, AFullPasteAfterASelectionReachesTheUtilityAndTheMenuWhole) {
@@ -306,7 +289,8 @@ TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
   GoToMenu(pty);
   pty.Settle();
   ::kill(ProgramUnder(pty), SIGSTOP);
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  // The menu is repainted as soon as the job goes on, maybe over the line.
+  ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   pty.Settle(300);
   pty.Type("11\r");

@@ -1,5 +1,7 @@
 #include "support/fake_host.hpp"
 
+#include "support/cursor_report.hpp"
+
 namespace kx::test {
 
 platform::InputEvent FakeInput::Next(int timeout_ms) {
@@ -17,8 +19,8 @@ platform::InputEvent FakeInput::Next(int timeout_ms) {
 
 void FakeTerminal::Write(std::string_view bytes) {
   written.append(bytes);
-  if (answers_queries && bytes.find("\x1b[6n") != std::string_view::npos) {
-    input_.Front("\x1b[" + std::to_string(cursor.first) + ";" + std::to_string(cursor.second) + "R");
+  if (answers_queries && bytes.find(kCursorQuery) != std::string_view::npos) {
+    input_.Front(CursorReport(cursor.first, cursor.second));
   }
 }
 

@@ -21,5 +21,6 @@ inline constexpr const char* kCtrlC = "\x03";
 inline constexpr const char* kCtrlD = "\x04";
 inline constexpr const char* kCtrlT = "\x14";
 inline constexpr const char* kCtrlZ = "\x1a";
+inline constexpr const char* kCtrlBackslash = "\x1c";
 
 }  // namespace kx::test::keys

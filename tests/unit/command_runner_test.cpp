@@ -200,26 +200,26 @@ TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
     std::pair<int, int> cursor_after;  // where the menu goes on printing
   };
   for (const Case& c : {Case{true, {10, 5}}, Case{false, {1, 5}}}) {  // silent: where it last printed
-    test::Rig rig;
-    rig.terminal.answers_queries = c.answers;
-    rig.terminal.cursor = {10, 5};
-    rig.Type("k");
+    test::Rig case_rig;  // one per case: the fixture's would keep the first case's answer
+    case_rig.terminal.answers_queries = c.answers;
+    case_rig.terminal.cursor = {10, 5};
+    case_rig.Type("k");
     std::vector<int> waits_at_the_return;
-    rig.Run([&](Services& s) {
+    case_rig.Run([&](Services& s) {
       s.console.ClearScreen();
       s.console.PrintItem("menu", console::Ending::None);
       s.keyboard.KeyWait();  // the first paint, and the question with it
-      EXPECT_EQ(Count(rig.terminal.written, "\x1b[6n"), 1) << c.answers;
-      rig.keys.timeouts.clear();
+      EXPECT_EQ(Count(case_rig.terminal.written, "\x1b[6n"), 1) << c.answers;
+      case_rig.keys.timeouts.clear();
       s.runner.Run("WCFILE");
-      for (const int timeout : rig.keys.timeouts) {
+      for (const int timeout : case_rig.keys.timeouts) {
         if (timeout > 0) waits_at_the_return.push_back(timeout);
       }
       EXPECT_EQ(std::pair(s.console.row(), s.console.col()), c.cursor_after) << c.answers;
     });
     // An answering terminal is asked again (and answers at once); a silent one costs no wait.
     EXPECT_EQ(waits_at_the_return.empty(), !c.answers) << c.answers;
-    EXPECT_EQ(Count(rig.terminal.written, "\x1b[6n"), c.answers ? 2 : 1) << c.answers;
+    EXPECT_EQ(Count(case_rig.terminal.written, "\x1b[6n"), c.answers ? 2 : 1) << c.answers;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include "support/installed.hpp"
 
 namespace kx::system {
 namespace {
@@ -51,10 +51,7 @@ TEST(ShellQuote, EveryShellReadsTheTextBackUnchanged) {
                           {"/usr/bin/zsh", QuoteForPosixShell},
                           {"/usr/bin/fish", QuoteForFish}};
   for (const Shell& shell : shells) {
-    if (!std::filesystem::exists(shell.path)) {
-      ADD_FAILURE() << shell.path << " is not installed (scripts/packages lists it)";
-      continue;
-    }
+    if (!test::Installed(shell.path)) continue;
     for (const char* text : kTexts) {
       EXPECT_EQ(RunShell(shell.path, "printf '%s' " + shell.quote(text)), text) << shell.path << ": " << text;
     }

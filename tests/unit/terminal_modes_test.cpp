@@ -147,7 +147,7 @@ TEST(SignalRoutes, WhatEachSignalDoesInEachMode) {
       {M::Raw, SIGTSTP, A::Suspend},         {M::Child, SIGTSTP, A::Ignore},
       {M::StoppedAtMenu, SIGTSTP, A::Ignore},
       {M::Raw, SIGCONT, A::Continue},        {M::Child, SIGCONT, A::Ignore},
-      {M::Raw, SIGWINCH, A::Repaint},        {M::Child, SIGWINCH, A::KeepForLater},
+      {M::Raw, SIGWINCH, A::WindowChanged}, {M::Child, SIGWINCH, A::KeepForLater},
       {M::Child, SIGCHLD, A::ChildChanged},  {M::Raw, SIGPIPE, A::Ignore},
       {M::Raw, SIGUSR1, A::Ignore},
   };

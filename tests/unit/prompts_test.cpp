@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keyboard.hpp"
-#include "console/line_prompt.hpp"
+#include "console/prompts.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "support/screen_fixture.hpp"
@@ -187,7 +187,7 @@ TEST_F(Prompt, AResizeRepaintsEverythingFromAnErasedTerminal) {
   out.Flush();
   terminal.written.clear();
   terminal.size = {100, 30};
-  keys_in.Event(platform::InputEvent::Kind::Resize);
+  keys_in.Event(platform::InputEvent::Kind::WindowChanged);
   keys_in.Bytes("k");
   keyboard.KeyWait();
   const std::string& w = terminal.written;

@@ -10,7 +10,7 @@
 #include "platform/failure.hpp"
 #include "console/keyboard.hpp"
 #include "console/line_editor.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 
 namespace kx::console {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "support/screen_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ncurses painting a grid on an erased xterm-256color terminal, for the
 // byte comparison. Only the benchmarks link ncurses.
 #include <curses.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's screens drawn over a recording terminal: their grids and
 // the bytes the program sends for them, beside ncurses painting the same
 // grids and a lower bound computed from them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program over the fake host: set-up answers, menu selections,
 // keys, resizes, interrupts and ends chosen by the input, from the terminal
 // or from redirected standard input. However it goes, the program ends

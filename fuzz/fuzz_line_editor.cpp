@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keystrokes into the line editor on the screen: the answer never passes
 // 255 characters, the cursor stays within it, the print position on the screen.
 #include <cstdint>

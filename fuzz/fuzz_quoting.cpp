@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random paths through the quoting for the shells' start-up files and the
 // DOSBox command: parsed back as the shell or DOSBox would parse them, each
 // gives the same path, or the bridge refuses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter, differentially: random console operations, forgets, scrolls
 // and terminal sizes; after every flush the bytes sent so far, fed to
 // libvterm, must show the grid cell by cell (glyph, background; foreground

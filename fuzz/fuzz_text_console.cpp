@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes with every control code into the text console: the print position
 // stays on the screen and row 25 never scrolls.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the command line, builds the real host and hands control to start-up.
 #include <cstdio>
 #include <string_view>

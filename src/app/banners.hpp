@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The large banners and fixed texts of the program's screens, as code page
 // 437 lines, each printed as one item with a line end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small drawing steps the screens share.
 #pragma once
 

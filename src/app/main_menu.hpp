@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu's option rows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: keystrokes from the terminal (or bytes from redirected
 // standard input), the key poll and the key wait.
 #pragma once

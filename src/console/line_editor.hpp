@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The answer line being typed: its text, the cursor offset and insert mode.
 // A model only: each key changes it and says what must be redrawn.
 #pragma once

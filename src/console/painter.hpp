@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Puts the cell screen on the terminal: each frame through the renderer in
 // one write, the notice of a window too small for the screen, the last
 // frame before a child has the terminal and the terminal given back at the

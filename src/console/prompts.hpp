@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line prompt and the number prompt: the prompt text, the line editor
 // on screen, and the redo sequence for an answer that is not one item.
 #pragma once

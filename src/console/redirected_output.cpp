@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/redirected_output.hpp"
 
 namespace kx::console {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console's output when standard output is not the terminal: the
 // bytes and line ends gathered, with a column count of their own, and
 // written out in one piece at each flush point.

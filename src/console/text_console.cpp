@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/text_console.hpp"
 
 #include <array>

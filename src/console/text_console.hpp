@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console: the operations the program draws its screens with, on
 // the cell screen or, when standard output is redirected, as bytes there.
 // The painter puts the screen on the terminal; the redirected output

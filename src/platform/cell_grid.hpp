@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell screen as plain data: what the console writes and the renderer paints.
 #pragma once
 

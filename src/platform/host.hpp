@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The narrow interfaces through which the program reaches its host. The
 // POSIX implementations live beside this file; tests bring small fakes.
 #pragma once

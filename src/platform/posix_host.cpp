@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix_host.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's signals, kept as pending flags, with a pipe that wakes the
 // input sources and the launcher, which wait on it beside their own
 // descriptors. What each signal does depends on who has the terminal: one

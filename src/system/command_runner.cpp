@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/command_runner.hpp"
 
 #include "platform/environment_entries.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one command text through the command interpreter and waits for it:
 // the screen and the terminal are handed to the child and taken back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/dos_path.hpp"
 
 #include <algorithm>

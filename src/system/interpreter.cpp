@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/interpreter.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in command interpreter: carries out one command text the way
 // the DOS interpreter would, on the host. Its drive and directory state
 // lasts for the whole run, so each command starts where the last left off.

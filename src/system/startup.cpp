@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/startup.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame around the program: start-up, the orderly end through which
 // every ending passes, and the error report of a failed service.
 #pragma once

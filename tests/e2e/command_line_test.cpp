@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line, the terminals the screen cannot be drawn on, and NO_COLOR.
 #include <fcntl.h>
 #include <poll.h>

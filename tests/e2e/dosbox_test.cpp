@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real DOS programs through real DOSBox, headless.
 #include <signal.h>
 #include <unistd.h>

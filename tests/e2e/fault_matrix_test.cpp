@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way the program can end, in every state where it can happen: the
 // terminal always comes back as it was and nothing is left running.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handing the terminal and standard input to children and taking them back:
 // job control, input shared with a utility, keys typed across a child, the
 // settings a child leaves, a terminal that never answers, and the shells.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/e2e_common.hpp"
 
 namespace kx::e2e {

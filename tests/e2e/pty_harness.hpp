@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program in a pseudo-terminal and reads its screen back
 // through libvterm, as a terminal would show it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/screen_fixture.hpp"
 
 #include <gtest/gtest.h>

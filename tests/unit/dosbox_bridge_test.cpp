@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/dosbox_bridge.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/renderer.hpp"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,6 @@ struct ScreenSample {
   std::string paint_sent;         // that paint with the clear before it
 };
 
-
 std::vector<ScreenSample> DrawEveryScreen();
 
 // Bytes ncurses (TERM=xterm-256color) sends to paint `screen` on an erased
@@ -32,7 +31,6 @@ std::size_t NcursesEchoBytes(const console::Screen& before, const console::Scree
 // terminal erased in the attribute of its first cell (see the derivation
 // beside the code).
 std::size_t LowerBoundBytes(const console::Screen& screen);
-
 
 struct PromptBytes {
   std::size_t identical_repaint = 0;

@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: input.Event(Kind::Timeout); break;
       case 1: input.Event(Kind::WindowChanged); break;
       case 2: input.Event(Kind::Interrupt); break;
-      case 3: if (control & 0x10) input.Event(Kind::Terminate, control & 1 ? SIGTERM : SIGHUP); break;
+      case 3:
+        if (control & 0x10) input.Event(Kind::Terminate, control & 1 ? SIGTERM : SIGHUP);
+        break;
       default: break;
     }
     input.Bytes(std::string(reinterpret_cast<const char*>(data + at), length));

@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
       Print(stderr, kx::app::UsageHint());
       Print(stderr, "\n");
       return kMisuseStatus;
-    case kx::app::CommandLine::Action::Run:
-      break;
+    case kx::app::CommandLine::Action::Run: break;
   }
 
   kx::platform::PosixHost posix;

@@ -8,7 +8,7 @@
 namespace kx::app {
 
 struct MenuRow {
-  std::string_view label;        // exactly 4 characters
+  std::string_view label;  // exactly 4 characters
   std::string_view item;
   std::string_view right_frame;  // its spaces pad the item to 32 columns
 };

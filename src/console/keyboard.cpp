@@ -72,14 +72,9 @@ void Keyboard::HandleEvent(const InputEvent& event, EventFrom from) {
         return;
       }
       throw platform::TerminalGone{};  // the terminal hung up
-    case InputEvent::Kind::Interrupt:
-      queue_.push_back(Keystroke::CtrlBreak());
-      return;
-    case InputEvent::Kind::WindowChanged:
-      console_.RepaintIfResized();
-      return;
-    case InputEvent::Kind::Terminate:
-      throw platform::SignalEnd{event.signal_number};
+    case InputEvent::Kind::Interrupt: queue_.push_back(Keystroke::CtrlBreak()); return;
+    case InputEvent::Kind::WindowChanged: console_.RepaintIfResized(); return;
+    case InputEvent::Kind::Terminate: throw platform::SignalEnd{event.signal_number};
   }
   // The answer to the question asked with the first paint only says that the terminal answers.
   if (ahead_outstanding_ && decoder_.TakeCursorReport()) {

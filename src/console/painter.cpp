@@ -17,7 +17,8 @@ Painter::Painter(Screen& screen, platform::Terminal* terminal, bool output_to_st
     : screen_(screen),
       terminal_(terminal),
       output_to_stdout_(output_to_stdout),
-      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Capabilities() : platform::TerminalCapabilities{}) {}
+      renderer_(terminal ? terminal->Utf8() : true,
+                terminal ? terminal->Capabilities() : platform::TerminalCapabilities{}) {}
 
 void Painter::TakeOver(platform::TerminalSize size) {
   renderer_.SetTerminalSize(size.cols, size.rows);

@@ -64,7 +64,7 @@ class Painter {
   platform::Renderer renderer_;
   platform::CursorState cursor_;
   platform::TerminalSize window_;  // the terminal's size, as last asked
-  bool handed_over_ = false;  // the terminal has been a child's at least once
+  bool handed_over_ = false;       // the terminal has been a child's at least once
   bool small_notice_shown_ = false;
 };
 

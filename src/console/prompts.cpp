@@ -204,12 +204,8 @@ std::string Prompts::EditAnswer() {
         editor.MoveToEnd();
         view.Leave();
         throw platform::BreakRequested{};
-      case EditAction::ToggleLabels:
-        console_.SetLabelRow(!console_.label_row_shown());
-        break;
-      default:
-        view.Redraw(editor.Apply(action));
-        break;
+      case EditAction::ToggleLabels: console_.SetLabelRow(!console_.label_row_shown()); break;
+      default: view.Redraw(editor.Apply(action)); break;
     }
     view.ShowCursor();
   }

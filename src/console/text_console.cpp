@@ -27,8 +27,8 @@ bool HasControlCode(std::string_view text) {
 
 }  // namespace
 
-TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output,
-                         bool output_to_stdout, platform::Clock& clock)
+TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output, bool output_to_stdout,
+                         platform::Clock& clock)
     : output_to_stdout_(output_to_stdout),
       clock_(clock),
       painter_(screen_, terminal, output_to_stdout),

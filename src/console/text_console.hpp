@@ -27,8 +27,8 @@ class TextConsole {
   using Where = platform::SourcePlace;
 
   // `terminal` may be null: the grid is then painted nowhere.
-  TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output,
-              bool output_to_stdout, platform::Clock& clock);
+  TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output, bool output_to_stdout,
+              platform::Clock& clock);
   // The painter keeps a reference to the screen.
   TextConsole(const TextConsole&) = delete;
   TextConsole& operator=(const TextConsole&) = delete;

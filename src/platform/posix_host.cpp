@@ -231,7 +231,8 @@ TerminalCapabilities CapabilitiesOf(int fd) {
   if (!caps) {
     caps.emplace();
     if (term && *term) {
-      const std::string line = std::string("kaldorex: TERM=") + term + " has no terminfo entry; sending xterm's sequences\n";
+      const std::string line =
+          std::string("kaldorex: TERM=") + term + " has no terminfo entry; sending xterm's sequences\n";
       WriteAll(STDERR_FILENO, line);
     }
   }

@@ -93,7 +93,8 @@ void InstallFor(int signal_number, SignalAction action) {
     case A::Crash: Install(signal_number, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER)); return;
     // A blocking call interrupted by an ending signal must give up at once
     // (EINTR) rather than be restarted.
-    case A::End: case A::ForwardToChild: Install(signal_number, OnQueuedSignal, 0); return;
+    case A::End:
+    case A::ForwardToChild: Install(signal_number, OnQueuedSignal, 0); return;
     default: Install(signal_number, OnQueuedSignal, SA_RESTART); return;
   }
 }

@@ -28,10 +28,11 @@ constexpr S kChildStarted[] = {S::TypeAheadIntoChild};
 constexpr S kChildStopped[] = {S::SaveChilds, S::TakeForeground, S::ApplyOperators, S::Stop};
 constexpr S kChildStoppedOrphaned[] = {S::ContinueChildGroup};
 constexpr S kChildContinued[] = {S::ApplyChilds, S::GiveForegroundToChild, S::ContinueChildGroup};
-constexpr S kChildExited[] = {S::TakeForeground,    S::AdoptChildsIfLineMode, S::ApplyRaw,    S::AskCursorPosition,
-                              S::TakeBackTypeAhead, S::SendReset,             S::ForgetScreen};
-constexpr S kChildKilled[] = {S::TakeForeground, S::ApplyRaw,  S::AskCursorPosition, S::TakeBackTypeAhead,
-                              S::SendReset,      S::ForgetScreen};
+constexpr S kChildExited[] = {S::TakeForeground,    S::AdoptChildsIfLineMode, S::ApplyRaw,
+                              S::AskCursorPosition, S::TakeBackTypeAhead,     S::SendReset,
+                              S::ForgetScreen};
+constexpr S kChildKilled[] = {S::TakeForeground,    S::ApplyRaw,  S::AskCursorPosition,
+                              S::TakeBackTypeAhead, S::SendReset, S::ForgetScreen};
 constexpr S kSuspend[] = {S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
 constexpr S kContinuedAtMenu[] = {S::ApplyRaw, S::Repaint};
 constexpr S kStopAgain[] = {S::Stop};
@@ -98,14 +99,20 @@ constexpr Row kTable[] = {
 constexpr std::array<std::string_view, 5> kModeNames = {"Operator", "Raw", "Child", "StoppedAtMenu",
                                                         "StoppedWithChild"};
 constexpr std::array<std::string_view, 14> kEventNames = {
-    "Start",        "HandOver",  "ChildStarted", "ChildStopped",          "ChildStoppedOrphaned",
-    "ChildExited",  "ChildKilled", "SuspendAsked", "Continued",           "ContinuedInBackground",
-    "ContinuedToEnd", "End",     "EndBySignal",  "Crash"};
-constexpr std::array<std::string_view, 21> kStepNames = {
-    "SaveOperators",     "ApplyRaw",          "ApplyOperators", "AdoptChildsIfLineMode", "SaveChilds",
-    "ApplyChilds",       "TakeForeground",    "GiveForegroundToChild", "ContinueChildGroup", "SendReset",
-    "PaintLastFrame",    "GiveBackReadAhead", "TakeWaitingKeys",       "TypeAheadIntoChild",    "TakeBackTypeAhead",  "AskCursorPosition",
-    "ForgetScreen",      "Repaint",           "DiscardInput",   "Stop",                  "DieBySignal"};
+    "Start",          "HandOver",    "ChildStarted", "ChildStopped", "ChildStoppedOrphaned",
+    "ChildExited",    "ChildKilled", "SuspendAsked", "Continued",    "ContinuedInBackground",
+    "ContinuedToEnd", "End",         "EndBySignal",  "Crash"};
+constexpr std::array<std::string_view, 21> kStepNames = {"SaveOperators",      "ApplyRaw",
+                                                         "ApplyOperators",     "AdoptChildsIfLineMode",
+                                                         "SaveChilds",         "ApplyChilds",
+                                                         "TakeForeground",     "GiveForegroundToChild",
+                                                         "ContinueChildGroup", "SendReset",
+                                                         "PaintLastFrame",     "GiveBackReadAhead",
+                                                         "TakeWaitingKeys",    "TypeAheadIntoChild",
+                                                         "TakeBackTypeAhead",  "AskCursorPosition",
+                                                         "ForgetScreen",       "Repaint",
+                                                         "DiscardInput",       "Stop",
+                                                         "DieBySignal"};
 
 struct ConsoleStepRow {
   S step;

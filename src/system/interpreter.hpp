@@ -35,7 +35,7 @@ struct FailedProgram {
 
 // What one run, or the runs of one launch, showed of failure.
 struct RunOutcome {
-  bool message_written = false;  // the interpreter said what went wrong
+  bool message_written = false;                 // the interpreter said what went wrong
   std::optional<FailedProgram> failed_program;  // the last one
 
   bool Failed() const { return message_written || failed_program.has_value(); }

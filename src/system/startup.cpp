@@ -136,8 +136,8 @@ Services::Services(platform::Host& h)
       console(h.terminal, h.standard_output, !h.stdout_is_terminal, *h.clock),
       keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
       prompts(console, keyboard, PromptTexts()),
-      interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher,
-                  h.environment->Entries(), h.utf8_locale),
+      interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher, h.environment->Entries(),
+                  h.utf8_locale),
       runner(console, keyboard, h, interpreter),
       console_session(console, keyboard, h.terminal, h.stdin_input) {
   if (h.terminal) h.terminal->SetConsoleSteps(&console_session);

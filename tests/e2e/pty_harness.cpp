@@ -148,7 +148,8 @@ CellView PtySession::Cell(int row, int col) const {
   if (cell.chars[0] == 0) {
     view.glyph = " ";
   } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) platform::AppendUtf8(static_cast<char32_t>(cell.chars[i]), view.glyph);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+      platform::AppendUtf8(static_cast<char32_t>(cell.chars[i]), view.glyph);
   }
   view.fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? -1 : (VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -2);
   view.bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? -1 : (VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -2);

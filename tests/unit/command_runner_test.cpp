@@ -71,16 +71,16 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     platform::LaunchResult::Outcome outcome;
     std::uint16_t code;
   };
-  for (const Case& c : {Case{platform::LaunchResult::Outcome::NotFound, 5},
-                        Case{platform::LaunchResult::Outcome::Refused, 5},
-                        Case{platform::LaunchResult::Outcome::NoMemory, 7}}) {
+  for (const Case& c :
+       {Case{platform::LaunchResult::Outcome::NotFound, 5}, Case{platform::LaunchResult::Outcome::Refused, 5},
+        Case{platform::LaunchResult::Outcome::NoMemory, 7}}) {
     rig.launcher.on_run = [&](const platform::LaunchRequest&) { return platform::LaunchResult{c.outcome, 0}; };
     rig.terminal.modes.clear();
     EXPECT_EQ(FailureOf("X"), c.code);
     EXPECT_EQ(rig.terminal.modes,
-              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators", "TypeAheadIntoChild",
-                                        "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw", "AskCursorPosition",
-                                        "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
+              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators",
+                                        "TypeAheadIntoChild", "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw",
+                                        "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
   }
 }
 
@@ -175,7 +175,8 @@ TEST_F(Runner, AFailedLaunchIsShownUntilAKeyOnlyWhenBothStreamsAreTheTerminal) {
     services.console.Flush();
     std::string text;
     for (int row = 1; row <= 2; ++row) {
-      for (int col = 1; col <= 80; ++col) text += static_cast<char>(services.console.screen().grid().at(row, col).glyph);
+      for (int col = 1; col <= 80; ++col)
+        text += static_cast<char>(services.console.screen().grid().at(row, col).glyph);
       while (!text.empty() && text.back() == ' ') text.pop_back();
       if (row == 1) text += "\r\n";
     }

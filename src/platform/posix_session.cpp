@@ -36,7 +36,11 @@ void CrashSteps(int /*signal_number*/) {
   const auto mode = static_cast<TerminalMode>(g_crash_mode);
   if (!TerminalIsOurs(g_crash_fd, g_crash_operator_group)) return;
   for (const TerminalStep step : NextTerminalMode(mode, TerminalEvent::Crash).steps) {
-    if (step == TerminalStep::SendReset) {
+    if (step == TerminalStep::TakeForeground) {
+      // From the background a terminal setting would stop the program.
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(g_crash_fd, ::getpgrp());
+    } else if (step == TerminalStep::SendReset) {
       // The reset moves the cursor to the top; the shell's next line goes
       // below the screen instead.
       static constexpr char kBottom[] = "\x1b[999;1H\r\n";

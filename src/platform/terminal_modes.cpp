@@ -43,6 +43,9 @@ constexpr S kEndBySignal[] = {S::DiscardInput, S::ApplyOperators};
 constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput, S::SendReset, S::ApplyOperators};
 constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators};
 constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
+// The child (sent SIGHUP first) may have left any mode set and holds the
+// foreground: the terminal is taken back, then put as the operator had it.
+constexpr S kCrashFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators, S::DieBySignal};
 constexpr S kDie[] = {S::DieBySignal};
 
 struct Row {
@@ -80,7 +83,7 @@ constexpr Row kTable[] = {
     {M::Child, E::ContinuedToEnd, M::Operator, {}},
     {M::Child, E::End, M::Operator, kEndFromChild},
     {M::Child, E::EndBySignal, M::Operator, kEndBySignalFromChild},
-    {M::Child, E::Crash, M::Operator, kDie},  // the child still draws; its settings are the operator's
+    {M::Child, E::Crash, M::Operator, kCrashFromChild},
 
     {M::StoppedAtMenu, E::Continued, M::Raw, kContinuedAtMenu},
     {M::StoppedAtMenu, E::ContinuedInBackground, M::StoppedAtMenu, kStopAgain},

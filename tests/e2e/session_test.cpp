@@ -140,6 +140,28 @@ TEST(Session, AUtilityThatLeavesATerminalModeSetGetsTheMenuBackAsItPaints) {
   }
 }
 
+TEST(Session, AProgramThatCrashesWhileAUtilityRunsPutsTheUtilitysModesBack) {
+  BbsTree bbs;
+  // Modes of the screen and of the line, then it waits with them set.
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/bin/sh\nprintf '\\033[?1049h\\033[?1000h\\033[?25l\\033[5;10r'\nstty raw -echo\n"
+                  "echo ready > '" + bbs.marker + "'\nsleep 31\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  pty.Settle(100);
+  ASSERT_TRUE(pty.AltScreen());
+  pty.Signal(SIGSEGV);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGSEGV));
+  EXPECT_FALSE(pty.AltScreen());
+  EXPECT_EQ(pty.MouseMode(), 0);
+  EXPECT_TRUE(pty.CursorVisible());
+  EXPECT_TRUE(pty.TermiosUnchanged());
+  for (const pid_t pid : ProcessesRunning("sleep 31")) ::kill(pid, SIGKILL);
+}
+
 TEST(Session, ASignalKeyTypedRightAfterTheSelectionReachesTheUtility) {
   for (const char* key : {kCtrlC, kCtrlBackslash}) {
     BbsTree bbs;

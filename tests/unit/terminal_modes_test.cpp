@@ -57,7 +57,7 @@ TEST(TerminalModes, EveryTransition) {
       "Child ContinuedToEnd -> Operator:",
       "Child End -> Operator: TakeForeground SendReset ApplyOperators",
       "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset ApplyOperators",
-      "Child Crash -> Operator: DieBySignal",
+      "Child Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
       "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
       "StoppedAtMenu ContinuedInBackground -> StoppedAtMenu: Stop",
       "StoppedAtMenu ContinuedToEnd -> Operator:",

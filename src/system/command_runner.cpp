@@ -103,6 +103,9 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
 void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
   // Redirected streams get exactly the bytes they always had.
   if (!outcome.Failed() || !host_.terminal || !host_.stdin_is_terminal || !host_.stdout_is_terminal) return;
+  // An end signal is pending (it went to the utility too): there is no menu
+  // to return to.
+  if (const int signal_number = host_.launcher->PendingEndSignal()) throw platform::SignalEnd{signal_number};
   if (console_.col() != 1) console_.WriteDirect("\r\n");
   if (const auto& program = outcome.failed_program) {
     std::string line = program->name;

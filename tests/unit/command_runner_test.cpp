@@ -194,6 +194,28 @@ TEST(No87, Values) {
   EXPECT_EQ(platform::No87Text({"NO871=x"}), std::nullopt);
 }
 
+// A utility ended by the signal that ends the program: the end comes at
+// once, with no line and no pause for a key.
+TEST_F(Runner, AFailedLaunchDuringAnEndIsNotShown) {
+  using R = platform::LaunchResult;
+  rig.environment.entries = {"COMSPEC=/opt/dos/COMMAND.COM"};
+  rig.launcher.on_run = [](const platform::LaunchRequest&) { return R{R::Outcome::Ran, 143, SIGTERM}; };
+  rig.launcher.end_signal = SIGTERM;
+  Services& services = rig.Services();
+  services.console.TakeOver({80, 25}, std::pair{1, 1});
+  rig.keys.Bytes("k");
+  const RunOutcome outcome = services.runner.Run("WCFILE.EXE");
+  try {
+    services.runner.PauseIfFailed(outcome);
+    ADD_FAILURE() << "no end";
+  } catch (const platform::SignalEnd& end) {
+    EXPECT_EQ(end.signal_number, SIGTERM);
+  }
+  services.console.Flush();
+  EXPECT_EQ(rig.terminal.written.find("Press any key"), std::string::npos);
+  EXPECT_EQ(rig.terminal.written.find("ended by signal"), std::string::npos);
+}
+
 // The first wait for a key asks where the cursor is without waiting; the
 // first return from a child then knows whether the terminal answers.
 TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {

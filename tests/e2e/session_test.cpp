@@ -145,7 +145,8 @@ TEST(Session, AProgramThatCrashesWhileAUtilityRunsPutsTheUtilitysModesBack) {
   // Modes of the screen and of the line, then it waits with them set.
   WriteExecutable(bbs.drive + "/WC30/WCFILE",
                   "#!/bin/sh\nprintf '\\033[?1049h\\033[?1000h\\033[?25l\\033[5;10r'\nstty raw -echo\n"
-                  "echo ready > '" + bbs.marker + "'\nsleep 31\n");
+                  "echo ready > '" +
+                      bbs.marker + "'\nsleep 31\n");
   PtySession pty;
   pty.Start(bbs.Environment());
   GoToMenu(pty);

@@ -194,6 +194,27 @@ TEST(No87, Values) {
   EXPECT_EQ(platform::No87Text({"NO871=x"}), std::nullopt);
 }
 
+// The pause's lines are rows of their own: what stood on the screen after
+// them on those rows is blanked, not left beside them.
+TEST_F(Runner, AFailedLaunchsLinesBlankTheRestOfTheirRows) {
+  using R = platform::LaunchResult;
+  rig.launcher.on_run = [](const platform::LaunchRequest&) { return R{R::Outcome::Ran, 3, 0}; };
+  Services& services = s();
+  services.console.PrintItem(std::string(160, 'x'), console::Ending::None);  // two full rows
+  services.console.SetPosition(1, 1);
+  rig.keys.Bytes("k");
+  services.runner.PauseIfFailed(services.runner.Run("WCFILE.EXE"));
+  const auto row_text = [&](int row) {
+    std::string text;
+    for (int col = 1; col <= 80; ++col) text += static_cast<char>(services.console.screen().grid().at(row, col).glyph);
+    return text;
+  };
+  const std::string line = "WCFILE.EXE ended with status 3";
+  const std::string pause = "Press any key to return to the menu";
+  EXPECT_EQ(row_text(1), line + std::string(80 - line.size(), ' '));
+  EXPECT_EQ(row_text(2), pause + std::string(80 - pause.size(), ' '));
+}
+
 // A utility ended by the signal that ends the program: the end comes at
 // once, with no line and no pause for a key.
 TEST_F(Runner, AFailedLaunchDuringAnEndIsNotShown) {

@@ -163,6 +163,26 @@ TEST(Session, AProgramThatCrashesWhileAUtilityRunsPutsTheUtilitysModesBack) {
   for (const pid_t pid : ProcessesRunning("sleep 31")) ::kill(pid, SIGKILL);
 }
 
+// DOSBox (priority=higher, the default) changes the priority of its whole
+// process group, which is the program's: the program keeps its own.
+TEST(Session, AUtilityThatChangesItsGroupsPriorityLeavesTheProgramsAlone) {
+  BbsTree bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/bin/sh\nrenice -n 7 -g \"$(cut -d' ' -f5 /proc/$$/stat)\" >/dev/null\n"
+                  "echo reniced > '" +
+                      bbs.marker + "'\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  const long before = StatField(pty.pid(), 19);
+  pty.Type("5\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle(200);
+  EXPECT_EQ(StatField(pty.pid(), 19), before);
+  ExitFromMenu(pty);
+}
+
 TEST(Session, ASignalKeyTypedRightAfterTheSelectionReachesTheUtility) {
   for (const char* key : {kCtrlC, kCtrlBackslash}) {
     BbsTree bbs;

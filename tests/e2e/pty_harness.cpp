@@ -103,22 +103,21 @@ std::string PtySession::Show(std::string_view written) {
   return answers;
 }
 
-bool PtySession::WaitForText(std::string_view text, int timeout_ms) {
+bool PtySession::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   const auto deadline = PtyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    if (ScreenText().find(text) != std::string::npos) return true;
+    if (done()) return true;
     if (MsLeft(deadline) == 0) return false;
     process_.Pump(std::min(50, MsLeft(deadline)));
   }
 }
 
+bool PtySession::WaitForText(std::string_view text, int timeout_ms) {
+  return WaitUntil([&] { return ScreenText().find(text) != std::string::npos; }, timeout_ms);
+}
+
 bool PtySession::WaitForOutput(std::string_view text, int timeout_ms) {
-  const auto deadline = PtyClock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (output().find(text) != std::string::npos) return true;
-    if (MsLeft(deadline) == 0) return false;
-    process_.Pump(std::min(50, MsLeft(deadline)));
-  }
+  return WaitUntil([&] { return output().find(text) != std::string::npos; }, timeout_ms);
 }
 
 std::optional<int> PtySession::WaitExitWithoutReading(int timeout_ms) {

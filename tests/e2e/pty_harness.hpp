@@ -105,6 +105,8 @@ class PtySession {
   double cpu_seconds() const { return process_.cpu_seconds(); }
 
  private:
+  // Reads the terminal until `done` holds, or the time is up.
+  bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
   // Shows what the program wrote: the terminal's answers to its questions.
   std::string Show(std::string_view written);
   static int OnTermProp(int prop, void* value, void* user);

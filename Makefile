@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Two builds side by side: build/ for the program, build-test/ with the
 # sanitizers for the tests. Ninja is used when it is there. Each step first
 # checks that the Debian packages it needs are there (scripts/packages) and

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what the build needs (Debian), builds build/kaldorex and starts it
 # with the arguments given, from the directory it was called in.
 # With no KALDOREX_DRIVE_ variable set, it starts it on a demo tree with

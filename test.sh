@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what the tests need (Debian), then builds and runs every test.
 set -e
 cd "$(dirname "$0")"

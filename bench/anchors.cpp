@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--raw-echo") == 0) return RawEcho();
   if (argc > 2 && std::strcmp(argv[1], "--spawn-on-enter") == 0) return SpawnOnEnter(argv[2]);
   if (argc > 2 && std::strcmp(argv[1], "--lines-floor") == 0) return LinesFloor(argv[2]);
-  std::fprintf(stderr, "usage: kaldorex_bench_anchors --raw-echo | --spawn-on-enter UTILITY | --lines-floor RECORDED\n");
+  std::fprintf(stderr,
+               "usage: kaldorex_bench_anchors --raw-echo | --spawn-on-enter UTILITY | --lines-floor RECORDED\n");
   return 2;
 }

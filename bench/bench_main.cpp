@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmarks, side by side with their anchors, printed as one table.
 //   kaldorex_bench [PROGRAM [--only GROUP]]  runs everything, or one group
 //                             (needs build/kaldorex and dialog)

@@ -33,8 +33,10 @@ void MeasureScreenBytes() {
     const double ours = static_cast<double>(s.paint_bytes);
     const std::string theirs_wrong = test::PaintDifference(ncurses_sent, s.screen.grid());
     const std::string ours_wrong = test::PaintDifference(s.paint_sent, s.screen.grid());
-    if (!theirs_wrong.empty()) std::fprintf(stderr, "ncurses' paint of %s differs at %s\n", s.name.c_str(), theirs_wrong.c_str());
-    if (!ours_wrong.empty()) std::fprintf(stderr, "the paint of %s differs at %s\n", s.name.c_str(), ours_wrong.c_str());
+    if (!theirs_wrong.empty())
+      std::fprintf(stderr, "ncurses' paint of %s differs at %s\n", s.name.c_str(), theirs_wrong.c_str());
+    if (!ours_wrong.empty())
+      std::fprintf(stderr, "the paint of %s differs at %s\n", s.name.c_str(), ours_wrong.c_str());
     // The banner screens are runs of block glyphs, where ncurses' REP helps it most.
     const bool banners = s.name == "title" || s.name == "about" || s.name == "exit";
     const double goal = banners ? 1.0 : 0.85;
@@ -49,12 +51,13 @@ void MeasureScreenBytes() {
     if (s.name == "title") title = sent;
   }
   const PromptBytes p = MeasurePromptBytes();
-  Add({"bytes: identical repaint", static_cast<double>(p.identical_repaint), 0, "", "B", "0", p.identical_repaint == 0});
+  Add({"bytes: identical repaint", static_cast<double>(p.identical_repaint), 0, "", "B", "0",
+       p.identical_repaint == 0});
   const double echo_ncurses = static_cast<double>(NcursesEchoBytes(p.before_echo, p.after_echo));
   Add({"bytes: one typed character's echo", static_cast<double>(p.one_character_echo), echo_ncurses, "ncurses", "B",
        "<= 1 ncurses", echo_ncurses > 0 && static_cast<double>(p.one_character_echo) <= echo_ncurses});
-  Add({"bytes: 255 characters pasted", static_cast<double>(p.paste_255), 255, "255 characters", "B",
-       "<= 1.1*255+64", static_cast<double>(p.paste_255) <= 1.1 * 255 + 64});
+  Add({"bytes: 255 characters pasted", static_cast<double>(p.paste_255), 255, "255 characters", "B", "<= 1.1*255+64",
+       static_cast<double>(p.paste_255) <= 1.1 * 255 + 64});
   Add({"bytes: redo sequence at the menu", static_cast<double>(p.redo_sequence), 0, "", "B", "-", true});
 
   // A sysop on a serial line or a modem: all the program sends (erase and

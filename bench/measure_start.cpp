@@ -19,11 +19,17 @@ namespace {
 // main menu with every answer typed ahead.
 void MeasureStartToScreen(const Tools& tools) {
   std::vector<std::string> dialog = {"/usr/bin/dialog", "--menu", "KALDOREX", "20", "60", "11"};
-  for (const char* item : {"1", "Configure Wildcat!", "2", "Make Questionnaires", "3", "Change Wildcat! Prompt's", "4",
-                           "Draw *.BBS, *.SCR, *.RIP files", "5", "Add or modify files on BBS", "6",
-                           "Configure your modem", "7", "Renumber All Message Conferences", "8",
-                           "Repair Wildcat! Database's", "9", "Start and Configure WCPRO", "10", "Drop to DOS", "0",
-                           "Exit KALDOREX!"}) {
+  for (const char* item : {"1",  "Configure Wildcat!",
+                           "2",  "Make Questionnaires",
+                           "3",  "Change Wildcat! Prompt's",
+                           "4",  "Draw *.BBS, *.SCR, *.RIP files",
+                           "5",  "Add or modify files on BBS",
+                           "6",  "Configure your modem",
+                           "7",  "Renumber All Message Conferences",
+                           "8",  "Repair Wildcat! Database's",
+                           "9",  "Start and Configure WCPRO",
+                           "10", "Drop to DOS",
+                           "0",  "Exit KALDOREX!"}) {
     dialog.emplace_back(item);
   }
   struct Sample {

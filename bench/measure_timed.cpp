@@ -134,8 +134,7 @@ void MeasureEcho(const Tools& tools) {
   const double m = Median(t), mr = Median(r), p = Percentile(t, 0.99), pr = Percentile(r, 0.99);
   const std::string samples = " (" + std::to_string(t.size()) + " keys)";
   Add({"echo: key to echo, median" + samples, m, mr, "raw echo", "us", "<= 1.1 raw", m <= 1.1 * mr});
-  Add({"echo: key to echo, p99" + samples, p, pr, "raw echo", "us", "<= 1.2 raw",
-       t.size() >= 5000 && p <= 1.2 * pr});
+  Add({"echo: key to echo, p99" + samples, p, pr, "raw echo", "us", "<= 1.2 raw", t.size() >= 5000 && p <= 1.2 * pr});
 }
 
 // From the Enter of selection 5 to the stand-in utility's start.

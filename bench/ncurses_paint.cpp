@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ncurses painting a grid on an erased xterm-256color terminal, for the
 // byte comparison. Only the benchmarks link ncurses.
 #include <curses.h>
@@ -161,7 +162,8 @@ std::size_t NcursesBytes(const console::Screen& screen, std::string* all_sent) {
 
 std::size_t NcursesEchoBytes(const console::Screen& before, const console::Screen& after) {
   const std::vector<BlankRun> runs = BlankRuns(before);
-  const std::vector<BlankColours> choices = CheapestChoices(before, runs);  // before this painter: it is ncurses' current screen
+  const std::vector<BlankColours> choices =
+      CheapestChoices(before, runs);  // before this painter: it is ncurses' current screen
   Painter painter(before);
   if (!painter.ok()) return 0;
   painter.Put(before, runs, choices);

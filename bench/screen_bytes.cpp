@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/screen_bytes.hpp"
 
 #include <algorithm>

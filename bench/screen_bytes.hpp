@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's screens drawn over a recording terminal: their grids and
 // the bytes the program sends for them, beside ncurses painting the same
 // grids and a lower bound computed from them.
@@ -18,7 +19,6 @@ struct ScreenSample {
   std::string paint_sent;         // that paint with the clear before it
 };
 
-
 std::vector<ScreenSample> DrawEveryScreen();
 
 // Bytes ncurses (TERM=xterm-256color) sends to paint `screen` on an erased
@@ -31,7 +31,6 @@ std::size_t NcursesEchoBytes(const console::Screen& before, const console::Scree
 // terminal erased in the attribute of its first cell (see the derivation
 // beside the code).
 std::size_t LowerBoundBytes(const console::Screen& screen);
-
 
 struct PromptBytes {
   std::size_t identical_repaint = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The utility the launch benchmark starts: statically linked, its first and
 // only work is one byte on descriptor 9, which the benchmark holds open on a
 // FIFO for every process it starts. So the launch is what is measured.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder while a cursor position report is awaited: bytes whole
 // and split must give the same keystrokes and the same report.
 #include <cstdint>

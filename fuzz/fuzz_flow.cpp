@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program over the fake host: set-up answers, menu selections,
 // keys, resizes, interrupts and ends chosen by the input, from the terminal
 // or from redirected standard input. However it goes, the program ends
@@ -29,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = std::min<std::size_t>(control & 0x1F, size - at);
     switch (control >> 5) {
       case 0: input.Event(Kind::Timeout); break;
-      case 1: input.Event(Kind::Resize); break;
+      case 1: input.Event(Kind::WindowChanged); break;
       case 2: input.Event(Kind::Interrupt); break;
-      case 3: if (control & 0x10) input.Event(Kind::Terminate, control & 1 ? SIGTERM : SIGHUP); break;
+      case 3:
+        if (control & 0x10) input.Event(Kind::Terminate, control & 1 ? SIGTERM : SIGHUP);
+        break;
       default: break;
     }
     input.Bytes(std::string(reinterpret_cast<const char*>(data + at), length));

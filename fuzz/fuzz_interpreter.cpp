@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command texts into the built-in interpreter over a temporary tree of two
 // drives (the second named like the first with a 2 after it), a PATH and
 // symbolic links: the current directory and every program started stay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes into the key decoder, whole and split at points the input chooses:
 // the keystrokes must be the same.
 #include <cstdint>

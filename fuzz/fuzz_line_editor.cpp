@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keystrokes into the line editor on the screen: the answer never passes
 // 255 characters, the cursor stays within it, the print position on the screen.
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <string_view>
 
 #include "console/keyboard.hpp"
-#include "console/line_prompt.hpp"
+#include "console/prompts.hpp"
 #include "support/fake_host.hpp"
 #include "platform/failure.hpp"
 

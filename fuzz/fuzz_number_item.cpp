@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any answer gives a value or a redo; a plain decimal answer agrees with
 // strtod rounded to single.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random paths through the quoting for the shells' start-up files and the
 // DOSBox command: parsed back as the shell or DOSBox would parse them, each
 // gives the same path, or the bridge refuses it.
@@ -65,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the bridge says why not.
   if (text.find('\0') != std::string::npos) return 0;  // no host path holds one
   const std::string root = "/" + text;
-  const kx::system::DriveMap drives =
-      kx::system::DriveMap::FromEnvironment({"KALDOREX_DRIVE_C=" + root});
+  const kx::system::DriveMap drives = kx::system::DriveMap::FromEnvironment({"KALDOREX_DRIVE_C=" + root});
   if (!drives.RootOf('C')) return 0;
   const std::vector<std::string> current;
   const kx::system::DosboxCommand command =

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter, differentially: random console operations, forgets, scrolls
 // and terminal sizes; after every flush the bytes sent so far, fed to
 // libvterm, must show the grid cell by cell (glyph, background; foreground
@@ -9,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "support/vterm_readback.hpp"

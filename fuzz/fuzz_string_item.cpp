@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any answer gives an item or a redo, and an item is never longer than the answer.
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the command line, builds the real host and hands control to start-up.
 #include <cstdio>
 #include <string_view>
@@ -36,8 +37,7 @@ int main(int argc, char** argv) {
       Print(stderr, kx::app::UsageHint());
       Print(stderr, "\n");
       return kMisuseStatus;
-    case kx::app::CommandLine::Action::Run:
-      break;
+    case kx::app::CommandLine::Action::Run: break;
   }
 
   kx::platform::PosixHost posix;

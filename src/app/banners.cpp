@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/banners.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's command line: no argument runs the menu as always; options
 // can answer the set-up questions, or ask for the usage text or the version.
 #pragma once

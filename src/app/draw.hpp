@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Small drawing steps the screens share.
 #pragma once
 
 #include <string_view>
 
 #include "app/banners.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 
 namespace kx::app {
 

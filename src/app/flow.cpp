@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/screens.hpp"
 
 namespace kx::app {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two answers of the set-up dialogue, kept for the whole run.
 #pragma once
 

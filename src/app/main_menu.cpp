@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/main_menu.hpp"
 
 #include "app/draw.hpp"
@@ -10,6 +11,9 @@ using platform::Cp437FromUtf8;
 
 float ShowMainMenu(Services& s) {
   TextConsole& out = s.console;
+  // The menu's own order of calls from the PC: mode 0 around the clear.
+  // Colour text is the only mode here, so both change nothing; each is
+  // still a service call, where a failure would be reported.
   out.SelectTextMode(0);
   out.ClearScreen();
   out.SelectTextMode(0);

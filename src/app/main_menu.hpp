@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu's option rows.
 #pragma once
 
@@ -7,7 +8,7 @@
 namespace kx::app {
 
 struct MenuRow {
-  std::string_view label;        // exactly 4 characters
+  std::string_view label;  // exactly 4 characters
   std::string_view item;
   std::string_view right_frame;  // its spaces pad the item to 32 columns
 };

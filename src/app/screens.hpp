@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front end's screens and steps, each drawn from a clear screen.
 // Each group below says the file that defines it.
 #pragma once

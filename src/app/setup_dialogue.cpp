@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <utility>
 
 #include "app/draw.hpp"
@@ -20,8 +21,8 @@ struct Question {
 constexpr Question kHomeQuestion = {colour::kRed, colour::kMagenta, "Example of the WC HOME directory: WC30",
                                     "DO NOT INCLUDE THE DRIVE OR ANYTHING ELSE BUT THE DIRECTORY!",
                                     "Please enter your WC HOME directory: "};
-constexpr Question kDriveQuestion = {colour::kMagenta, colour::kRed, "Example of the drive WC is on: C:",
-                                     "DO NOT INCLUDE THE \\ IN THIS CASE!",
+constexpr Question kDriveQuestion = {colour::kMagenta, colour::kRed,
+                                     "Example of the drive WC is on: C:", "DO NOT INCLUDE THE \\ IN THIS CASE!",
                                      "Please enter the drive letter WC is on: "};
 
 // Asks from a cleared screen until the answer is not empty. A preset

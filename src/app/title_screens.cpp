@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/draw.hpp"
 #include "app/screens.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/keyboard.hpp"
 
 #include <utility>
@@ -13,7 +14,13 @@ using platform::InputEvent;
 using platform::Keystroke;
 
 namespace {
+// A terminal answers a cursor position request within milliseconds (over a
+// network, within a round trip): one silent for 250 ms is taken as one that
+// never answers, a wait short enough to pass unnoticed after a child.
 constexpr int kCursorReportTimeoutMs = 250;
+// Keys typed meanwhile come as events of their own, each starting the wait
+// anew: after this many the answer is given up, so a stream of typing or a
+// paste cannot keep the program waiting for it.
 constexpr int kCursorReportMaxEvents = 32;
 // A paste that brings nothing for this long has ended.
 constexpr int kPasteQuietMs = 20;
@@ -44,11 +51,13 @@ void Keyboard::TakeStdinBytes(const std::string& bytes) {
   }
 }
 
-void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
+void Keyboard::HandleEvent(const InputEvent& event, EventFrom from) {
+  // Bytes and their end from redirected standard input are its text, not a terminal's.
+  const bool stdin_text = from == EventFrom::KeySource && from_stdin_;
   std::vector<Keystroke> keys;
   switch (event.kind) {
     case InputEvent::Kind::Bytes:
-      if (from_keys && from_stdin_) {
+      if (stdin_text) {
         TakeStdinBytes(event.bytes);
         return;
       }
@@ -58,22 +67,14 @@ void Keyboard::HandleEvent(const InputEvent& event, bool from_keys) {
       if (decoder_.HasPartial()) decoder_.TimeOut(keys);
       break;
     case InputEvent::Kind::EndOfInput:
-      if (from_keys && from_stdin_) {
+      if (stdin_text) {
         end_of_input_ = true;
         return;
       }
       throw platform::TerminalGone{};  // the terminal hung up
-    case InputEvent::Kind::Interrupt:
-      queue_.push_back(Keystroke::CtrlBreak());
-      return;
-    case InputEvent::Kind::Resize:
-      console_.Resize();
-      return;
-    case InputEvent::Kind::Redraw:
-      console_.Repaint();
-      return;
-    case InputEvent::Kind::Terminate:
-      throw platform::SignalEnd{event.signal_number};
+    case InputEvent::Kind::Interrupt: queue_.push_back(Keystroke::CtrlBreak()); return;
+    case InputEvent::Kind::WindowChanged: console_.RepaintIfResized(); return;
+    case InputEvent::Kind::Terminate: throw platform::SignalEnd{event.signal_number};
   }
   // The answer to the question asked with the first paint only says that the terminal answers.
   if (ahead_outstanding_ && decoder_.TakeCursorReport()) {
@@ -90,7 +91,7 @@ bool Keyboard::Pump(int timeout_ms) {
   const InputEvent event = keys_.Next(timeout_ms);
   if (event.kind == InputEvent::Kind::Bytes) console_.InputArrived();
   more_may_wait_ = event.kind != InputEvent::Kind::Bytes || event.bytes.size() >= platform::kReadChunkBytes;
-  HandleEvent(event, true);
+  HandleEvent(event, EventFrom::KeySource);
   return event.kind != InputEvent::Kind::Timeout || queue_.size() != before;
 }
 
@@ -242,13 +243,14 @@ void Keyboard::FlushBeforeWait() {
 std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
   platform::ByteSource* source = ReportSource();
   platform::Terminal* terminal = console_.terminal();
+  const EventFrom from = source == &keys_ ? EventFrom::KeySource : EventFrom::ReportTerminal;
   if (ahead_outstanding_ && source) {
     // Whatever has come since is taken without waiting; a terminal that has
     // not answered the first question by now never will.
     for (int i = 0; i < kCursorReportMaxEvents && ahead_outstanding_; ++i) {
       const InputEvent event = source->Next(0);
       if (event.kind == InputEvent::Kind::Timeout) break;
-      HandleEvent(event, source == &keys_);
+      HandleEvent(event, from);
     }
     if (ahead_outstanding_) {
       ahead_outstanding_ = false;
@@ -270,7 +272,7 @@ std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
       deferred_end_ = event.signal_number;  // acted on by the next read, after the answer
       continue;
     }
-    HandleEvent(event, source == &keys_);
+    HandleEvent(event, from);
     report = decoder_.TakeCursorReport();
   }
   decoder_.ExpectCursorReport(false);

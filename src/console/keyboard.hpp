@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: keystrokes from the terminal (or bytes from redirected
 // standard input), the key poll and the key wait.
 #pragma once
@@ -7,7 +8,7 @@
 #include <string>
 
 #include "platform/failure.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/host.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/keystroke.hpp"
@@ -59,13 +60,14 @@ class Keyboard {
   // the operator's shell.
   std::optional<std::pair<int, int>> QueryCursorPosition();
 
-  bool keys_from_stdin() const { return from_stdin_; }
-
  private:
   // Reads one event from the key source, waiting up to timeout_ms.
   // Returns false on a timeout with nothing new.
   bool Pump(int timeout_ms);
-  void HandleEvent(const platform::InputEvent& event, bool from_keys);
+  // Where an event was read: the source of the keys, or the terminal that
+  // answers a cursor position query while the keys come from standard input.
+  enum class EventFrom { KeySource, ReportTerminal };
+  void HandleEvent(const platform::InputEvent& event, EventFrom from);
   void TakeStdinBytes(const std::string& bytes);
   std::optional<platform::Keystroke> PollOnce();
   // Paints before a wait; the first time, asks where the cursor is too.

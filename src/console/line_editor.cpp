@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/line_editor.hpp"
 
 #include <array>
@@ -14,14 +15,14 @@ using A = EditAction;
 
 // What each control code 0-31 does when typed.
 constexpr std::array<EditAction, 32> kControlActions = {
-    A::Ignore,        A::Type,         A::MoveWordLeft, A::Break,         // ^@ ^A ^B ^C
-    A::Type,          A::DeleteToEnd,  A::MoveWordRight, A::Bell,         // ^D ^E ^F ^G
-    A::DeleteLeft,    A::Tab,          A::Nothing,      A::MoveHome,      // ^H ^I ^J ^K
-    A::Bell,          A::Finish,       A::MoveEnd,      A::Type,          // ^L ^M ^N ^O
-    A::Type,          A::Type,         A::ToggleInsert, A::Type,          // ^P ^Q ^R ^S
-    A::ToggleLabels,  A::EraseLine,    A::Type,         A::Type,          // ^T ^U ^V ^W
-    A::Type,          A::Type,         A::Type,         A::EraseLine,     // ^X ^Y ^Z Esc
-    A::MoveRight,     A::MoveLeft,     A::Bell,         A::Bell,          // ^\ ^] ^^ ^_
+    A::Ignore,       A::Type,        A::MoveWordLeft,  A::Break,      // ^@ ^A ^B ^C
+    A::Type,         A::DeleteToEnd, A::MoveWordRight, A::Bell,       // ^D ^E ^F ^G
+    A::DeleteLeft,   A::Tab,         A::Nothing,       A::MoveHome,   // ^H ^I ^J ^K
+    A::Bell,         A::Finish,      A::MoveEnd,       A::Type,       // ^L ^M ^N ^O
+    A::Type,         A::Type,        A::ToggleInsert,  A::Type,       // ^P ^Q ^R ^S
+    A::ToggleLabels, A::EraseLine,   A::Type,          A::Type,       // ^T ^U ^V ^W
+    A::Type,         A::Type,        A::Type,          A::EraseLine,  // ^X ^Y ^Z Esc
+    A::MoveRight,    A::MoveLeft,    A::Bell,          A::Bell,       // ^\ ^] ^^ ^_
 };
 
 struct ScanAction {
@@ -30,33 +31,42 @@ struct ScanAction {
 };
 
 constexpr std::array<ScanAction, 18> kScanActions = {{
-    {scan::kLeft, A::MoveLeft},       {scan::kRight, A::MoveRight},
-    {scan::kHome, A::MoveHome},       {scan::kEnd, A::MoveEnd},
-    {scan::kCtrlLeft, A::MoveWordLeft}, {scan::kCtrlRight, A::MoveWordRight},
-    {scan::kCtrlEnd, A::DeleteToEnd}, {scan::kDel, A::DeleteUnder},
+    {scan::kLeft, A::MoveLeft},
+    {scan::kRight, A::MoveRight},
+    {scan::kHome, A::MoveHome},
+    {scan::kEnd, A::MoveEnd},
+    {scan::kCtrlLeft, A::MoveWordLeft},
+    {scan::kCtrlRight, A::MoveWordRight},
+    {scan::kCtrlEnd, A::DeleteToEnd},
+    {scan::kDel, A::DeleteUnder},
     {scan::kIns, A::ToggleInsert},
-    {scan::kUp, A::Bell},             {scan::kDown, A::Bell},
-    {scan::kPgUp, A::Bell},           {scan::kPgDn, A::Bell},
-    {scan::kCtrlHome, A::Bell},       {scan::kCtrlPgUp, A::Bell},
-    {scan::kCtrlPgDn, A::Bell},       {scan::kShiftTab, A::Bell},
+    {scan::kUp, A::Bell},
+    {scan::kDown, A::Bell},
+    {scan::kPgUp, A::Bell},
+    {scan::kPgDn, A::Bell},
+    {scan::kCtrlHome, A::Bell},
+    {scan::kCtrlPgUp, A::Bell},
+    {scan::kCtrlPgDn, A::Bell},
+    {scan::kShiftTab, A::Bell},
     {scan::kCtrlPrtSc, A::Bell},
 }};
 
-bool IsWordCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsWordCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 enum class InsertEffect { SetOff, Kept, Toggled };
 
 InsertEffect EffectOn(EditAction action) {
   switch (action) {
-    case A::DeleteLeft: case A::DeleteUnder: case A::Tab: case A::ToggleLabels:
-    case A::Bell: case A::Silent: case A::Ignore: case A::Type:
-      return InsertEffect::Kept;
-    case A::ToggleInsert:
-      return InsertEffect::Toggled;
-    default:
-      return InsertEffect::SetOff;
+    case A::DeleteLeft:
+    case A::DeleteUnder:
+    case A::Tab:
+    case A::ToggleLabels:
+    case A::Bell:
+    case A::Silent:
+    case A::Ignore:
+    case A::Type: return InsertEffect::Kept;
+    case A::ToggleInsert: return InsertEffect::Toggled;
+    default: return InsertEffect::SetOff;
   }
 }
 
@@ -71,7 +81,8 @@ EditAction ActionFor(Keystroke key) {
   }
   if (s == scan::kCtrl2) return A::Bell;
   if ((s >= scan::kF1 && s <= scan::kF10) || s == scan::kF11 || s == scan::kF12) return A::Silent;
-  if ((s >= scan::kShiftF1 && s <= scan::kAltF1 + 9) || (s >= scan::kShiftF11 && s <= scan::kAltF11 + 1)) return A::Bell;
+  if ((s >= scan::kShiftF1 && s <= scan::kAltF1 + 9) || (s >= scan::kShiftF11 && s <= scan::kAltF11 + 1))
+    return A::Bell;
   if (scan::IsAltLetter(s) || scan::IsAltDigitRow(s)) return A::Bell;
   return A::Ignore;
 }
@@ -110,12 +121,8 @@ LineEditor::Change LineEditor::Apply(EditAction action) {
         return {};
       }
       return Place(" ");
-    case A::MoveHome:
-      cursor_ = 0;
-      return {};
-    case A::MoveEnd:
-      cursor_ = line_.size();
-      return {};
+    case A::MoveHome: cursor_ = 0; return {};
+    case A::MoveEnd: cursor_ = line_.size(); return {};
     case A::MoveWordLeft: {
       std::size_t i = cursor_;
       while (i > 0 && !IsWordCharacter(line_[i - 1])) --i;
@@ -130,9 +137,7 @@ LineEditor::Change LineEditor::Apply(EditAction action) {
       cursor_ = i;
       return {};
     }
-    case A::DeleteToEnd:
-      line_.resize(cursor_);
-      return Redraw(cursor_, old_length);
+    case A::DeleteToEnd: line_.resize(cursor_); return Redraw(cursor_, old_length);
     case A::EraseLine:
       line_.clear();
       cursor_ = 0;
@@ -151,12 +156,9 @@ LineEditor::Change LineEditor::Apply(EditAction action) {
       if (cursor_ >= line_.size()) return {};
       line_.erase(cursor_, 1);
       return Redraw(cursor_, old_length);
-    case A::Tab:
-      return Place(std::string(8 - cursor_ % 8, ' '));
-    case A::Bell:
-      return Change{false, 0, 0, true};
-    default:
-      return {};
+    case A::Tab: return Place(std::string(8 - cursor_ % 8, ' '));
+    case A::Bell: return Change{false, 0, 0, true};
+    default: return {};
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The answer line being typed: its text, the cursor offset and insert mode.
 // A model only: each key changes it and says what must be redrawn.
 #pragma once
@@ -11,26 +12,26 @@
 namespace kx::console {
 
 enum class EditAction {
-  Type,            // a character key
-  Finish,          // Enter, Ctrl+M
-  MoveLeft,        // Left, Ctrl+]
-  MoveRight,       // Right, Ctrl+\ (adds a space at the end)
-  MoveHome,        // Home, Ctrl+K
-  MoveEnd,         // End, Ctrl+N
-  MoveWordLeft,    // Ctrl+Left, Ctrl+B
-  MoveWordRight,   // Ctrl+Right, Ctrl+F
-  DeleteToEnd,     // Ctrl+End, Ctrl+E
-  EraseLine,       // Esc, Ctrl+U
-  Nothing,         // Ctrl+J
-  Break,           // Ctrl+C, Ctrl+Break
-  DeleteLeft,      // Backspace, Ctrl+H
-  DeleteUnder,     // Del
-  Tab,             // Tab, Ctrl+I
-  ToggleInsert,    // Ins, Ctrl+R
-  ToggleLabels,    // Ctrl+T
-  Bell,            // keys that only sound the bell
-  Silent,          // F1-F12: their labels are empty
-  Ignore,          // a keystroke the editor does not know
+  Type,           // a character key
+  Finish,         // Enter, Ctrl+M
+  MoveLeft,       // Left, Ctrl+]
+  MoveRight,      // Right, Ctrl+\ (adds a space at the end)
+  MoveHome,       // Home, Ctrl+K
+  MoveEnd,        // End, Ctrl+N
+  MoveWordLeft,   // Ctrl+Left, Ctrl+B
+  MoveWordRight,  // Ctrl+Right, Ctrl+F
+  DeleteToEnd,    // Ctrl+End, Ctrl+E
+  EraseLine,      // Esc, Ctrl+U
+  Nothing,        // Ctrl+J
+  Break,          // Ctrl+C, Ctrl+Break
+  DeleteLeft,     // Backspace, Ctrl+H
+  DeleteUnder,    // Del
+  Tab,            // Tab, Ctrl+I
+  ToggleInsert,   // Ins, Ctrl+R
+  ToggleLabels,   // Ctrl+T
+  Bell,           // keys that only sound the bell
+  Silent,         // F1-F12: their labels are empty
+  Ignore,         // a keystroke the editor does not know
 };
 
 // What a key means to the line editor.

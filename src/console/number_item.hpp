@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one number a number prompt takes from a finished answer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/screen.hpp"
 
 #include <algorithm>
@@ -61,25 +62,17 @@ void Screen::WriteBlock(std::string_view text) {
 void Screen::WriteCharacter(std::uint8_t code) {
   const int bottom = window_bottom();
   switch (code) {
-    case 0x07:
-      Beep();
-      return;
-    case 0x09:
-      do {
-        WriteGlyph(' ');
+    case 0x07: Beep(); return;
+    case 0x09: do { WriteGlyph(' ');
       } while ((col_ - 1) % 8 != 0 && col_ <= cols());
       return;
     case 0x0A:
-    case 0x0D:
-      LineEnd();
-      return;
+    case 0x0D: LineEnd(); return;
     case 0x0B:
       row_ = 1;
       col_ = 1;
       return;
-    case 0x0C:
-      ClearWindow();
-      return;
+    case 0x0C: ClearWindow(); return;
     case 0x1C:  // right
       if (col_ < cols()) {
         ++col_;
@@ -102,8 +95,7 @@ void Screen::WriteCharacter(std::uint8_t code) {
     case 0x1F:  // down
       if (row_ < bottom) ++row_;
       return;
-    default:
-      WriteGlyph(code);
+    default: WriteGlyph(code);
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell screen: the grid, the print position, the text attribute and the
 // scrolling text window. Pure data; the renderer paints it.
 #pragma once

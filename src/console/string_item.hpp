@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one string a line prompt takes from a finished answer.
 #pragma once
 

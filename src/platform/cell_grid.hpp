@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell screen as plain data: what the console writes and the renderer paints.
 #pragma once
 
@@ -55,12 +56,12 @@ class CellGrid {
 // What happened to the grid since the last paint, beyond cell changes, so
 // the renderer can send it as the terminal's own operation.
 struct PaintEvents {
-  bool cleared = false;          // the whole grid was blanked in `clear_attr`
+  bool cleared = false;  // the whole grid was blanked in `clear_attr`
   std::uint8_t clear_attr = kPlainAttr;
-  int scrolls = 0;               // text window scrolls up by one row, after the clear
-  int scroll_bottom_row = 24;    // the window is rows 1..scroll_bottom_row
+  int scrolls = 0;             // text window scrolls up by one row, after the clear
+  int scroll_bottom_row = 24;  // the window is rows 1..scroll_bottom_row
   int beeps = 0;
-  std::bitset<64> dirty_rows;    // bit r-1: row r may have changed cells
+  std::bitset<64> dirty_rows;  // bit r-1: row r may have changed cells
 };
 
 }  // namespace kx::platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/cp437.hpp"
 
 #include <array>
@@ -8,6 +9,8 @@ namespace {
 
 // The standard glyphs of the IBM PC character set, including the symbols
 // shown for the control codes 0x01-0x1F and 0x7F.
+// Sixteen glyphs a row, as the code page's chart shows them.
+// clang-format off
 constexpr std::array<char32_t, 256> kUnicode = {
     U' ',    U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►',    U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
@@ -26,6 +29,7 @@ constexpr std::array<char32_t, 256> kUnicode = {
     U'α',    U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡',    U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 struct Tables {
   std::array<std::string, 256> utf8;
@@ -38,19 +42,32 @@ char AsciiFor(std::uint8_t code) {
   if (code < 0x20 || code == 0x7F) return code == 0 ? ' ' : '.';
   const char32_t ch = kUnicode[code];
   switch (ch) {
-    case U'░': case U'▒': case U'▓': case U'█': case U'■': return '#';
+    case U'░':
+    case U'▒':
+    case U'▓':
+    case U'█':
+    case U'■': return '#';
     case U'▄': return '_';
     case U'▀': return '"';
-    case U'▌': case U'▐': return '|';
-    case U'│': case U'║': case U'┤': case U'╡': case U'╢': case U'╣':
-    case U'├': case U'╞': case U'╟': case U'╠': return '|';
-    case U'─': case U'═': return '-';
+    case U'▌':
+    case U'▐': return '|';
+    case U'│':
+    case U'║':
+    case U'┤':
+    case U'╡':
+    case U'╢':
+    case U'╣':
+    case U'├':
+    case U'╞':
+    case U'╟':
+    case U'╠': return '|';
+    case U'─':
+    case U'═': return '-';
     case U'\u00A0': return ' ';
     default: break;
   }
   if (code >= 0xB3 && code <= 0xDA) return '+';  // the remaining corners and joints
-  static constexpr std::string_view kLatin =
-      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
+  static constexpr std::string_view kLatin = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
   if (code >= 0x80 && code < 0x80 + kLatin.size()) return kLatin[code - 0x80];
   return '?';
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the glyph of every byte, as UTF-8 for the terminal and back.
 #pragma once
 

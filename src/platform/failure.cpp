@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/failure.hpp"
 
 #include <string_view>

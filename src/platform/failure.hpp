@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a service ends the program: a failure code with the call site that
 // led to it, or one of the other endings the start-up frame handles.
 #pragma once

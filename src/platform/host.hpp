@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The narrow interfaces through which the program reaches its host. The
 // POSIX implementations live beside this file; tests bring small fakes.
 #pragma once
@@ -20,15 +21,15 @@ struct TerminalSize {
 class ConsoleSteps {
  public:
   virtual ~ConsoleSteps() = default;
-  virtual void PaintLastFrame() = 0;     // the frame so far, cursor shown, colours reset
-  virtual void GiveBackReadAhead() = 0;  // redirected input read ahead goes back to its descriptor
-  virtual void TakeWaitingKeys() = 0;    // everything the terminal holds, into the key queue
-  virtual void TypeAheadIntoChild() = 0; // keys typed ahead go into the terminal's input
-  virtual void TakeBackTypeAhead() = 0;  // what the terminal holds, then the keys not typed in
-  virtual void AskCursorPosition() = 0;  // where the child left the cursor
-  virtual void SendReset() = 0;          // the modes a child may leave set, back to the program's
-  virtual void ForgetScreen() = 0;       // nothing the terminal shows is known any more
-  virtual void Repaint() = 0;            // the whole screen, now
+  virtual void PaintLastFrame() = 0;      // the frame so far, cursor shown, colours reset
+  virtual void GiveBackReadAhead() = 0;   // redirected input read ahead goes back to its descriptor
+  virtual void TakeWaitingKeys() = 0;     // everything the terminal holds, into the key queue
+  virtual void TypeAheadIntoChild() = 0;  // keys typed ahead go into the terminal's input
+  virtual void TakeBackTypeAhead() = 0;   // what the terminal holds, then the keys not typed in
+  virtual void AskCursorPosition() = 0;   // where the child left the cursor
+  virtual void SendReset() = 0;           // the modes a child may leave set, back to the program's
+  virtual void ForgetScreen() = 0;        // nothing the terminal shows is known any more
+  virtual void Repaint() = 0;             // the whole screen, now
 };
 
 // The terminal the screen is painted on, and who has it.
@@ -63,9 +64,9 @@ class Terminal {
 
 // One thing that happened on an input: bytes, or a host signal.
 struct InputEvent {
-  // Resize: the window may have a new size. Redraw: the terminal shows what
-  // others wrote (the program was stopped and continued).
-  enum class Kind { Bytes, Timeout, EndOfInput, Interrupt, Resize, Redraw, Terminate };
+  // WindowChanged: the window may have a new size (the screen is painted
+  // anew only when it has).
+  enum class Kind { Bytes, Timeout, EndOfInput, Interrupt, WindowChanged, Terminate };
   Kind kind = Kind::Timeout;
   std::string bytes;
   int signal_number = 0;  // for Terminate
@@ -97,9 +98,9 @@ class StandardOutput {
 };
 
 struct LaunchRequest {
-  std::string program;             // a path, used as it is
-  std::vector<std::string> args;   // without argv[0]
-  std::string directory;           // host directory the child starts in
+  std::string program;                   // a path, used as it is
+  std::vector<std::string> args;         // without argv[0]
+  std::string directory;                 // host directory the child starts in
   std::vector<std::string> environment;  // the whole environment, NAME=value
 };
 

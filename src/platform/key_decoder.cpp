@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/key_decoder.hpp"
 
 #include <array>
@@ -74,24 +75,38 @@ Keystroke FunctionKey(int index, Mods mods) {
   const bool low = index < 10;
   const int i = low ? index : index - 10;
   std::uint8_t base = low ? scan::kF1 : scan::kF11;
-  if (mods.ctrl) base = low ? scan::kCtrlF1 : scan::kCtrlF11;
-  else if (mods.alt) base = low ? scan::kAltF1 : scan::kAltF11;
-  else if (mods.shift) base = low ? scan::kShiftF1 : scan::kShiftF11;
+  if (mods.ctrl)
+    base = low ? scan::kCtrlF1 : scan::kCtrlF11;
+  else if (mods.alt)
+    base = low ? scan::kAltF1 : scan::kAltF11;
+  else if (mods.shift)
+    base = low ? scan::kShiftF1 : scan::kShiftF11;
   return Keystroke::Extended(static_cast<std::uint8_t>(base + i));
 }
 
 // VT220 "CSI n ~" numbers.
 std::optional<Keystroke> TildeKey(int n, Mods mods) {
   switch (n) {
-    case 1: case 7: return NavKey(Key::Home, mods);
+    case 1:
+    case 7: return NavKey(Key::Home, mods);
     case 2: return NavKey(Key::Ins, mods);
     case 3: return NavKey(Key::Del, mods);
-    case 4: case 8: return NavKey(Key::End, mods);
+    case 4:
+    case 8: return NavKey(Key::End, mods);
     case 5: return NavKey(Key::PgUp, mods);
     case 6: return NavKey(Key::PgDn, mods);
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 11, mods);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 12, mods);
-    case 23: case 24: return FunctionKey(n - 13, mods);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return FunctionKey(n - 11, mods);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return FunctionKey(n - 12, mods);
+    case 23:
+    case 24: return FunctionKey(n - 13, mods);
     default: return std::nullopt;
   }
 }
@@ -105,7 +120,10 @@ std::optional<Keystroke> LetterKey(char final, Mods mods) {
     case 'D': return NavKey(Key::Left, mods);
     case 'H': return NavKey(Key::Home, mods);
     case 'F': return NavKey(Key::End, mods);
-    case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P', mods);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return FunctionKey(final - 'P', mods);
     default: return std::nullopt;
   }
 }
@@ -180,7 +198,10 @@ Parsed ParseCsi(std::string_view buf, bool expect_report) {
     case '^': return Emit(length, TildeKey(p0, Mods{false, false, true}));
     case '@': return Emit(length, TildeKey(p0, Mods{true, false, true}));
     case 'Z': return Emit(length, Keystroke::Extended(scan::kShiftTab));
-    case 'a': case 'b': case 'c': case 'd':  // rxvt Shift+arrow
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt Shift+arrow
       return Emit(length, LetterKey(static_cast<char>(final - 'a' + 'A'), Mods{}));
     default: return Emit(length, LetterKey(final, mods));
   }
@@ -200,7 +221,7 @@ Parsed ParseSs3(std::string_view buf) {
   if (i > 2 && !one_digit) return Drop(length);
   const int mod = one_digit ? buf[2] - '0' : 1;
   if (final == 'M') return Emit(length, Keystroke::Char('\r'));  // keypad Enter
-  if (final >= 'a' && final <= 'd') {  // rxvt Ctrl+arrow
+  if (final >= 'a' && final <= 'd') {                            // rxvt Ctrl+arrow
     return Emit(length, LetterKey(static_cast<char>(final - 'a' + 'A'), Mods{false, false, true}));
   }
   return Emit(length, LetterKey(final, ModsFromParam(mod)));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends into PC keystrokes. Pure: bytes in,
 // keystrokes out; the caller says when no byte has come for a while.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One key press, as the PC keyboard reports it: a character code or the
 // scan code of an extended key.
 #pragma once

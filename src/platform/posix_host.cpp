@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix_host.hpp"
 
 #include <fcntl.h>
@@ -131,7 +132,7 @@ class PosixInput : public ByteSource {
     switch (Route(Mode(), signal_number)) {
       case SignalAction::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
       case SignalAction::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
-      case SignalAction::Repaint: return InputEvent{InputEvent::Kind::Resize, {}, 0};
+      case SignalAction::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
       case SignalAction::ForwardToChild:
       case SignalAction::KeepForLater:
       case SignalAction::ChildChanged:
@@ -230,7 +231,8 @@ TerminalCapabilities CapabilitiesOf(int fd) {
   if (!caps) {
     caps.emplace();
     if (term && *term) {
-      const std::string line = std::string("kaldorex: TERM=") + term + " has no terminfo entry; sending xterm's sequences\n";
+      const std::string line =
+          std::string("kaldorex: TERM=") + term + " has no terminfo entry; sending xterm's sequences\n";
       WriteAll(STDERR_FILENO, line);
     }
   }
@@ -250,7 +252,11 @@ int OpenScreenTerminal() {
     if (::isatty(fd) != 1) continue;
     const std::string again = "/proc/self/fd/" + std::to_string(fd);
     if (const int reopened = ::open(again.c_str(), kFlags); reopened >= 0) return reopened;
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);  // shared: it stays blocking
+    // A copy of its own, which the end closes without closing the stream;
+    // at 3 or above, so that it never takes a standard descriptor's number,
+    // and closed on exec, so that no child inherits it. It shares the
+    // stream's open file, so it stays blocking.
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   }
   return -1;
 }
@@ -277,18 +283,17 @@ struct PosixHost::Parts {
   PosixLauncher launcher;
   PosixClock clock;
   PosixEnvironment environment;
-  int tty_fd = -1;
 };
 
 PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   const bool utf8 = LocaleIsUtf8();
-  parts_->tty_fd = OpenScreenTerminal();
+  const int tty_fd = OpenScreenTerminal();
   // With a terminal, its session sets the signals' modes from its start on.
-  InstallSignalHandlers(parts_->tty_fd >= 0 ? TerminalMode::Operator : TerminalMode::Raw);
-  if (parts_->tty_fd >= 0) {
-    parts_->terminal = std::make_unique<PosixTerminal>(parts_->tty_fd, utf8, CapabilitiesOf(parts_->tty_fd));
+  InstallSignalHandlers(tty_fd >= 0 ? TerminalMode::Operator : TerminalMode::Raw);
+  if (tty_fd >= 0) {
+    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, CapabilitiesOf(tty_fd));
     parts_->terminal->session().KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
-    parts_->tty_input = std::make_unique<PosixInput>(parts_->tty_fd, parts_->terminal.get());
+    parts_->tty_input = std::make_unique<PosixInput>(tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
     parts_->launcher.SetSession(&parts_->terminal->session());
     host_.tty_input = parts_->tty_input.get();
@@ -306,7 +311,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
 }
 
 PosixHost::~PosixHost() {
-  if (parts_->tty_fd >= 0) ::close(parts_->tty_fd);
+  if (parts_->terminal) ::close(parts_->terminal->fd());
 }
 
 bool PosixHost::ScreenCannotBeDrawn() const {

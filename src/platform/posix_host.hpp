@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real host: the controlling terminal, standard input and output, the
 // signals, children, the clock and the environment, on POSIX.
 #pragma once

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix_launcher.hpp"
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +30,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // A child that was passed SIGTERM or SIGHUP and has not ended is hung up
 // after a moment (an interactive shell ignores SIGTERM), and killed after
-// a second if even that does not end it.
+// a second if even that does not end it. 40 ms: a child that acts on
+// SIGTERM has ended by then, and the program's own end, which waits for the
+// child, is not held up where anyone would see it; the second gives one
+// that saves its work on SIGHUP the time to do so.
 struct Escalation {
   int after_ms;
   int signal_number;
@@ -134,11 +139,19 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
     // Without a terminal there is no session to switch the modes: the
     // child's own are set here, for this run.
     if (!session_) SetSignalMode(TerminalMode::Child);
+    // The child shares the program's process group, and DOSBox (its
+    // priority=higher) renices the whole group: the program keeps its own.
+    errno = 0;
+    const int own_priority = ::getpriority(PRIO_PROCESS, 0);
+    const bool priority_known = errno == 0;
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
     if (error == 0) {
       if (session_) session_->ChildStarted(pid);
       const int status = WaitForChild(pid);
+      if (priority_known && ::getpriority(PRIO_PROCESS, 0) != own_priority) {
+        ::setpriority(PRIO_PROCESS, 0, own_priority);
+      }
       result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
     } else if (error == ENOMEM || error == EAGAIN) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts children with posix_spawn and waits for them.
 #pragma once
 

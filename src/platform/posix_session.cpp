@@ -28,9 +28,7 @@ std::size_t g_crash_reset_bytes = 0;
 
 // Whether the operator's shell has not taken the terminal (a terminal
 // that is no controlling one has no foreground group: it is the program's).
-bool TerminalIsOurs(int fd, pid_t operator_group) {
-  return operator_group <= 0 || ::tcgetpgrp(fd) != operator_group;
-}
+bool TerminalIsOurs(int fd, pid_t operator_group) { return operator_group <= 0 || ::tcgetpgrp(fd) != operator_group; }
 
 // Async-signal-safe: the crash row of the mode table, with the calls a
 // handler may make.
@@ -39,7 +37,11 @@ void CrashSteps(int /*signal_number*/) {
   const auto mode = static_cast<TerminalMode>(g_crash_mode);
   if (!TerminalIsOurs(g_crash_fd, g_crash_operator_group)) return;
   for (const TerminalStep step : NextTerminalMode(mode, TerminalEvent::Crash).steps) {
-    if (step == TerminalStep::SendReset) {
+    if (step == TerminalStep::TakeForeground) {
+      // From the background a terminal setting would stop the program.
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(g_crash_fd, ::getpgrp());
+    } else if (step == TerminalStep::SendReset) {
       // The reset moves the cursor to the top; the shell's next line goes
       // below the screen instead.
       static constexpr char kBottom[] = "\x1b[999;1H\r\n";
@@ -112,10 +114,8 @@ bool TouchesTerminal(TerminalStep step) {
     case TerminalStep::GiveBackReadAhead:
     case TerminalStep::ForgetScreen:
     case TerminalStep::Stop:
-    case TerminalStep::DieBySignal:
-      return false;
-    default:
-      return true;
+    case TerminalStep::DieBySignal: return false;
+    default: return true;
   }
 }
 
@@ -153,8 +153,7 @@ void PosixSession::ChildStopped(pid_t child, int stop_signal) {
   // The kernel discards SIGTSTP, SIGTTIN and SIGTTOU in an orphaned group:
   // a child of the program's group stopped by one proves a job-control
   // shell is there. A SIGSTOP proves nothing.
-  const bool job_control =
-      operator_group_ > 0 || (stop_signal != SIGSTOP && child_group_ == ::getpgrp());
+  const bool job_control = operator_group_ > 0 || (stop_signal != SIGSTOP && child_group_ == ::getpgrp());
   Fire(job_control ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
 }
 

@@ -73,10 +73,10 @@ class PosixSession {
   ConsoleSteps* console_ = nullptr;
   bool keep_signal_keys_ = false;
   bool child_killed_ = false;
-  bool stopped_ = false;      // a Stop step ran: the continue decides what follows
-  bool in_steps_ = false;     // the steps of a transition run: their writes go out
-  int typed_ahead_ = 0;       // bytes waiting when raw mode was entered
-  pid_t operator_group_ = -1; // the job-control shell's group, when there is one
+  bool stopped_ = false;       // a Stop step ran: the continue decides what follows
+  bool in_steps_ = false;      // the steps of a transition run: their writes go out
+  int typed_ahead_ = 0;        // bytes waiting when raw mode was entered
+  pid_t operator_group_ = -1;  // the job-control shell's group, when there is one
   pid_t child_ = -1;
   pid_t child_group_ = -1;
   pid_t childs_foreground_ = -1;  // the group the child had given the terminal to, at its stop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix_signals.hpp"
 
 #include <fcntl.h>
@@ -32,7 +33,7 @@ constexpr RouteRow kRoutes[] = {
     // program follows it when the wait sees the stop.
     {SIGTSTP, {A::Ignore, A::Suspend, A::Ignore, A::Ignore, A::Ignore}},
     {SIGCONT, {A::Ignore, A::Continue, A::Ignore, A::Ignore, A::Ignore}},
-    {SIGWINCH, {A::Ignore, A::Repaint, A::KeepForLater, A::KeepForLater, A::KeepForLater}},
+    {SIGWINCH, {A::Ignore, A::WindowChanged, A::KeepForLater, A::KeepForLater, A::KeepForLater}},
     {SIGPIPE, {A::Ignore, A::Ignore, A::Ignore, A::Ignore, A::Ignore}},
 };
 
@@ -56,6 +57,13 @@ void Wake() {
   const unsigned char byte = 1;
   const ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);
   (void)ignored;
+}
+
+// Empties the wake-up pipe; the pending flags keep the signals.
+void DrainWakeUps() {
+  unsigned char bytes[64];
+  while (::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 void OnQueuedSignal(int signal_number) {
@@ -85,7 +93,8 @@ void InstallFor(int signal_number, SignalAction action) {
     case A::Crash: Install(signal_number, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER)); return;
     // A blocking call interrupted by an ending signal must give up at once
     // (EINTR) rather than be restarted.
-    case A::End: case A::ForwardToChild: Install(signal_number, OnQueuedSignal, 0); return;
+    case A::End:
+    case A::ForwardToChild: Install(signal_number, OnQueuedSignal, 0); return;
     default: Install(signal_number, OnQueuedSignal, SA_RESTART); return;
   }
 }
@@ -129,21 +138,11 @@ void SetCrashHook(void (*hook)(int)) { g_crash_hook = hook; }
 
 int SignalPipe() { return g_wake_pipe[0]; }
 
-void DrainWakeUps() {
-  unsigned char bytes[64];
-  while (::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
-
 bool SignalsPending() {
   for (const sig_atomic_t pending : g_pending) {
     if (pending) return true;
   }
   return false;
-}
-
-void WakeIfPending() {
-  if (SignalsPending()) Wake();
 }
 
 int TakeQueuedSignal() {
@@ -201,7 +200,9 @@ WriteOutcome WriteAll(int fd, std::string_view bytes) {
       drained = true;
     }
   }
-  if (drained) WakeIfPending();
+  // A write that emptied the pipe fills it again: the next wait for input
+  // or for the child must still wake for the signals pending.
+  if (drained && SignalsPending()) Wake();
   return outcome;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's signals, kept as pending flags, with a pipe that wakes the
 // input sources and the launcher, which wait on it beside their own
 // descriptors. What each signal does depends on who has the terminal: one
@@ -15,7 +16,7 @@ namespace kx::platform {
 enum class SignalAction {
   BreakKey,        // Ctrl+Break for the prompt
   End,             // SIGTERM, SIGHUP: the orderly end, then death by it
-  Repaint,         // the size may have changed
+  WindowChanged,   // SIGWINCH: the size may have changed
   Suspend,         // put the terminal back, stop, come back
   Continue,        // SIGCONT: raw mode again when it was lost, and a repaint
   ForwardToChild,  // an end: passed on to the child, which is escalated until it ends
@@ -48,10 +49,6 @@ int TakeQueuedSignal();
 int PendingEndSignal();
 // Whether any signal is pending, without a system call.
 bool SignalsPending();
-// Empties the wake-up pipe without taking a signal (a wait that is not for
-// signals), and fills it again for the signals still pending.
-void DrainWakeUps();
-void WakeIfPending();
 // Queues a signal again (one taken but left for later).
 void QueueSignal(int signal_number);
 // The child being waited for (0: none); a crash hangs it up rather than

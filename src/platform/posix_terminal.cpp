@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix_terminal.hpp"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal on POSIX: its size, the bytes sent to it and typed into it;
 // who has it is the session's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints the cell grid with the sequences of platform/escape_sequences.hpp,
 // or the strings TERM's terminfo entry lists for them (the capabilities).
 #include "platform/renderer.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints the cell grid on a terminal, sending only what changed.
 #pragma once
 

@@ -32,26 +32,26 @@ struct TerminalCapabilities {
   // Cursor visibility and shape; "" where the terminal has none.
   std::string cursor_hide = "\x1b[?25l";
   std::string cursor_show = "\x1b[?25h";
-  std::string shape_normal = "\x1b[4 q";  // steady underline
-  std::string shape_insert = "\x1b[2 q";  // steady block
+  std::string shape_normal = "\x1b[4 q";   // steady underline
+  std::string shape_insert = "\x1b[2 q";   // steady block
   std::string shape_default = "\x1b[0 q";  // the terminal's own, at the end
   // The shapes are cvvis/cnorm: each also shows the cursor, and hiding it
   // (civis) loses the shape.
   bool shape_shows_cursor = false;
 
   // For the reset of a child's terminal state (ChildResetSequence).
-  bool vt100_class = true;        // CSI cursor addressing and DECSTBM
-  std::string exit_alternate{};     // rmcup
-  bool has_alternate = true;      // smcup/rmcup listed
-  std::string keys_normal{};       // rmkx
-  std::string cursor_shown{};      // cnorm
-  bool has_cursor_hiding = true;  // civis or cnorm listed
+  bool vt100_class = true;            // CSI cursor addressing and DECSTBM
+  std::string exit_alternate{};       // rmcup
+  bool has_alternate = true;          // smcup/rmcup listed
+  std::string keys_normal{};          // rmkx
+  std::string cursor_shown{};         // cnorm
+  bool has_cursor_hiding = true;      // civis or cnorm listed
   std::string scroll_region_reset{};  // csr over the whole screen
-  bool has_scroll_region = true;    // csr listed
+  bool has_scroll_region = true;      // csr listed
   std::string attributes_off{};       // sgr0
   std::string autowrap_on{};          // smam
-  bool has_autowrap = true;         // am
-  bool has_mouse = true;            // kmous or XM listed
+  bool has_autowrap = true;           // am
+  bool has_mouse = true;              // kmous or XM listed
   std::string bracketed_paste_off{};  // BD
 };
 

@@ -28,10 +28,11 @@ constexpr S kChildStarted[] = {S::TypeAheadIntoChild};
 constexpr S kChildStopped[] = {S::SaveChilds, S::TakeForeground, S::ApplyOperators, S::Stop};
 constexpr S kChildStoppedOrphaned[] = {S::ContinueChildGroup};
 constexpr S kChildContinued[] = {S::ApplyChilds, S::GiveForegroundToChild, S::ContinueChildGroup};
-constexpr S kChildExited[] = {S::TakeForeground,    S::AdoptChildsIfLineMode, S::ApplyRaw,    S::AskCursorPosition,
-                              S::TakeBackTypeAhead, S::SendReset,             S::ForgetScreen};
-constexpr S kChildKilled[] = {S::TakeForeground, S::ApplyRaw,  S::AskCursorPosition, S::TakeBackTypeAhead,
-                              S::SendReset,      S::ForgetScreen};
+constexpr S kChildExited[] = {S::TakeForeground,    S::AdoptChildsIfLineMode, S::ApplyRaw,
+                              S::AskCursorPosition, S::TakeBackTypeAhead,     S::SendReset,
+                              S::ForgetScreen};
+constexpr S kChildKilled[] = {S::TakeForeground,    S::ApplyRaw,  S::AskCursorPosition,
+                              S::TakeBackTypeAhead, S::SendReset, S::ForgetScreen};
 constexpr S kSuspend[] = {S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
 constexpr S kContinuedAtMenu[] = {S::ApplyRaw, S::Repaint};
 constexpr S kStopAgain[] = {S::Stop};
@@ -42,6 +43,9 @@ constexpr S kEndBySignal[] = {S::DiscardInput, S::ApplyOperators};
 constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput, S::SendReset, S::ApplyOperators};
 constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators};
 constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
+// The child (sent SIGHUP first) may have left any mode set and holds the
+// foreground: the terminal is taken back, then put as the operator had it.
+constexpr S kCrashFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators, S::DieBySignal};
 constexpr S kDie[] = {S::DieBySignal};
 
 struct Row {
@@ -79,7 +83,7 @@ constexpr Row kTable[] = {
     {M::Child, E::ContinuedToEnd, M::Operator, {}},
     {M::Child, E::End, M::Operator, kEndFromChild},
     {M::Child, E::EndBySignal, M::Operator, kEndBySignalFromChild},
-    {M::Child, E::Crash, M::Operator, kDie},  // the child still draws; its settings are the operator's
+    {M::Child, E::Crash, M::Operator, kCrashFromChild},
 
     {M::StoppedAtMenu, E::Continued, M::Raw, kContinuedAtMenu},
     {M::StoppedAtMenu, E::ContinuedInBackground, M::StoppedAtMenu, kStopAgain},
@@ -98,14 +102,20 @@ constexpr Row kTable[] = {
 constexpr std::array<std::string_view, 5> kModeNames = {"Operator", "Raw", "Child", "StoppedAtMenu",
                                                         "StoppedWithChild"};
 constexpr std::array<std::string_view, 14> kEventNames = {
-    "Start",        "HandOver",  "ChildStarted", "ChildStopped",          "ChildStoppedOrphaned",
-    "ChildExited",  "ChildKilled", "SuspendAsked", "Continued",           "ContinuedInBackground",
-    "ContinuedToEnd", "End",     "EndBySignal",  "Crash"};
-constexpr std::array<std::string_view, 21> kStepNames = {
-    "SaveOperators",     "ApplyRaw",          "ApplyOperators", "AdoptChildsIfLineMode", "SaveChilds",
-    "ApplyChilds",       "TakeForeground",    "GiveForegroundToChild", "ContinueChildGroup", "SendReset",
-    "PaintLastFrame",    "GiveBackReadAhead", "TakeWaitingKeys",       "TypeAheadIntoChild",    "TakeBackTypeAhead",  "AskCursorPosition",
-    "ForgetScreen",      "Repaint",           "DiscardInput",   "Stop",                  "DieBySignal"};
+    "Start",          "HandOver",    "ChildStarted", "ChildStopped", "ChildStoppedOrphaned",
+    "ChildExited",    "ChildKilled", "SuspendAsked", "Continued",    "ContinuedInBackground",
+    "ContinuedToEnd", "End",         "EndBySignal",  "Crash"};
+constexpr std::array<std::string_view, 21> kStepNames = {"SaveOperators",      "ApplyRaw",
+                                                         "ApplyOperators",     "AdoptChildsIfLineMode",
+                                                         "SaveChilds",         "ApplyChilds",
+                                                         "TakeForeground",     "GiveForegroundToChild",
+                                                         "ContinueChildGroup", "SendReset",
+                                                         "PaintLastFrame",     "GiveBackReadAhead",
+                                                         "TakeWaitingKeys",    "TypeAheadIntoChild",
+                                                         "TakeBackTypeAhead",  "AskCursorPosition",
+                                                         "ForgetScreen",       "Repaint",
+                                                         "DiscardInput",       "Stop",
+                                                         "DieBySignal"};
 
 struct ConsoleStepRow {
   S step;

@@ -20,43 +20,43 @@ enum class TerminalMode {
 
 enum class TerminalEvent {
   Start,
-  HandOver,                // the screen and terminal go to a child (or a message)
-  ChildStarted,            // the child runs, in the foreground, interrupts ignored
-  ChildStopped,            // by SIGTSTP, SIGTTIN or SIGTTOU, or SIGSTOP under a job-control shell
-  ChildStoppedOrphaned,    // by SIGSTOP where no shell would ever continue it
-  ChildExited,             // ended with its own settings in force
-  ChildKilled,             // killed by a signal: its settings are not the operator's
-  SuspendAsked,            // SIGTSTP at a prompt
-  Continued,               // SIGCONT with the program in the terminal's foreground group
-  ContinuedInBackground,   // SIGCONT with another group in the foreground (bg)
-  ContinuedToEnd,          // SIGCONT in the background with SIGTERM or SIGHUP pending (kill %1)
-  End,                     // the orderly end
-  EndBySignal,             // SIGTERM or SIGHUP is acted on
-  Crash,                   // a fatal signal: from the handler, async-signal-safe steps only
+  HandOver,               // the screen and terminal go to a child (or a message)
+  ChildStarted,           // the child runs, in the foreground, interrupts ignored
+  ChildStopped,           // by SIGTSTP, SIGTTIN or SIGTTOU, or SIGSTOP under a job-control shell
+  ChildStoppedOrphaned,   // by SIGSTOP where no shell would ever continue it
+  ChildExited,            // ended with its own settings in force
+  ChildKilled,            // killed by a signal: its settings are not the operator's
+  SuspendAsked,           // SIGTSTP at a prompt
+  Continued,              // SIGCONT with the program in the terminal's foreground group
+  ContinuedInBackground,  // SIGCONT with another group in the foreground (bg)
+  ContinuedToEnd,         // SIGCONT in the background with SIGTERM or SIGHUP pending (kill %1)
+  End,                    // the orderly end
+  EndBySignal,            // SIGTERM or SIGHUP is acted on
+  Crash,                  // a fatal signal: from the handler, async-signal-safe steps only
 };
 
 enum class TerminalStep {
-  SaveOperators,         // the settings now in force are the operator's
-  ApplyRaw,              // the program's raw mode (re-read first: an outside stop may have changed them)
-  ApplyOperators,        // the operator's settings
-  AdoptChildsIfLineMode, // the child's settings become the operator's when a line mode with echo
-  SaveChilds,            // the child's settings, for after a stop of the whole job
-  ApplyChilds,           // and back to them when the job goes on
-  TakeForeground,        // the program's group becomes the terminal's foreground (SIGTTOU ignored)
-  GiveForegroundToChild, // the group the child had in the foreground gets it again
-  ContinueChildGroup,    // SIGCONT to the child's whole process group
-  SendReset,             // every mode a child may leave set, to the state the program paints in (moves the cursor)
-  PaintLastFrame,        // the console's last frame, before the child draws
-  GiveBackReadAhead,     // redirected input read ahead goes back to its descriptor
-  TakeWaitingKeys,       // all the terminal holds (a paste to its end), read while still raw
-  TypeAheadIntoChild,    // the keys typed ahead go into the terminal's input for the child
-  TakeBackTypeAhead,     // keys not typed in, after what the child left unread
-  AskCursorPosition,     // where the child left the cursor (before the reset moves it)
-  ForgetScreen,          // nothing the terminal shows is known any more
-  Repaint,               // the whole screen, now
-  DiscardInput,          // unread terminal input is dropped (TCIFLUSH): never a shell command
-  Stop,                  // SIGSTOP to the program itself
-  DieBySignal,           // the end signal again, at its default
+  SaveOperators,          // the settings now in force are the operator's
+  ApplyRaw,               // the program's raw mode (re-read first: an outside stop may have changed them)
+  ApplyOperators,         // the operator's settings
+  AdoptChildsIfLineMode,  // the child's settings become the operator's when a line mode with echo
+  SaveChilds,             // the child's settings, for after a stop of the whole job
+  ApplyChilds,            // and back to them when the job goes on
+  TakeForeground,         // the program's group becomes the terminal's foreground (SIGTTOU ignored)
+  GiveForegroundToChild,  // the group the child had in the foreground gets it again
+  ContinueChildGroup,     // SIGCONT to the child's whole process group
+  SendReset,              // every mode a child may leave set, to the state the program paints in (moves the cursor)
+  PaintLastFrame,         // the console's last frame, before the child draws
+  GiveBackReadAhead,      // redirected input read ahead goes back to its descriptor
+  TakeWaitingKeys,        // all the terminal holds (a paste to its end), read while still raw
+  TypeAheadIntoChild,     // the keys typed ahead go into the terminal's input for the child
+  TakeBackTypeAhead,      // keys not typed in, after what the child left unread
+  AskCursorPosition,      // where the child left the cursor (before the reset moves it)
+  ForgetScreen,           // nothing the terminal shows is known any more
+  Repaint,                // the whole screen, now
+  DiscardInput,           // unread terminal input is dropped (TCIFLUSH): never a shell command
+  Stop,                   // SIGSTOP to the program itself
+  DieBySignal,            // the end signal again, at its default
 };
 
 struct TerminalTransition {

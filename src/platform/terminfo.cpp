@@ -151,7 +151,8 @@ std::optional<TerminalCapabilities> ReadTerminfo(const char* term, int fd) {
     caps.clear = clear;
     // ED 2 erases without moving the cursor; an entry whose clear is home
     // and ED 0 gets that instead.
-    caps.erase_display = clear.find(escape::kEraseDisplay) != std::string::npos ? std::string(escape::kEraseDisplay) : "";
+    caps.erase_display =
+        clear.find(escape::kEraseDisplay) != std::string::npos ? std::string(escape::kEraseDisplay) : "";
   }
   ReadCursor(caps);
   ReadReset(caps);

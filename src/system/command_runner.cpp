@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/command_runner.hpp"
 
 #include "platform/environment_entries.hpp"
@@ -102,7 +103,16 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
 void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
   // Redirected streams get exactly the bytes they always had.
   if (!outcome.Failed() || !host_.terminal || !host_.stdin_is_terminal || !host_.stdout_is_terminal) return;
+  // An end signal is pending (it went to the utility too): there is no menu
+  // to return to.
+  if (const int signal_number = host_.launcher->PendingEndSignal()) throw platform::SignalEnd{signal_number};
   if (console_.col() != 1) console_.WriteDirect("\r\n");
+  // Each line is a row of its own: what the screen held on it before goes.
+  const auto write_row = [this](std::string_view text) {
+    console_.WriteDirect(text);
+    const int rest = console_.screen().cols() + 1 - console_.col();
+    if (rest > 0) console_.WriteDirect(std::string(static_cast<std::size_t>(rest), ' '));
+  };
   if (const auto& program = outcome.failed_program) {
     std::string line = program->name;
     if (program->signal_number != 0) {
@@ -111,9 +121,10 @@ void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
     } else {
       line += std::string(*LookupMessage(message::kEndedWithStatus)) + std::to_string(program->exit_status);
     }
-    console_.WriteDirect(line + "\r\n");
+    write_row(line);
+    console_.WriteDirect("\r\n");
   }
-  console_.WriteDirect(*LookupMessage(message::kReturnToMenu));
+  write_row(*LookupMessage(message::kReturnToMenu));
   keyboard_.KeyWait();
 }
 

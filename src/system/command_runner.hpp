@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one command text through the command interpreter and waits for it:
 // the screen and the terminal are handed to the child and taken back.
 #pragma once
@@ -6,7 +7,7 @@
 
 #include "platform/failure.hpp"
 #include "console/keyboard.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/host.hpp"
 #include "system/interpreter.hpp"
 

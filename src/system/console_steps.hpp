@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/keyboard.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/host.hpp"
 
 namespace kx::system {

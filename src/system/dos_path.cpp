@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/dos_path.hpp"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 bool IsDirectory(const fs::path& p) {

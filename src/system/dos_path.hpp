@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS path names resolved on the host: either separator, "." and "..",
 // never above the drive's root, and names matched without regard to case.
 #pragma once

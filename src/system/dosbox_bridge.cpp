@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/dosbox_bridge.hpp"
 
 #include "system/dos_path.hpp"
@@ -11,7 +12,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // One line, whatever the path holds.
-std::string Refused(std::string_view path) { return OnOneLine(path) + std::string(PhraseText(Phrase::PathNotTakenByDosbox)); }
+std::string Refused(std::string_view path) {
+  return OnOneLine(path) + std::string(PhraseText(Phrase::PathNotTakenByDosbox));
+}
 
 std::vector<std::string> EntryNames(const fs::path& directory) {
   std::vector<std::string> names;
@@ -90,7 +93,8 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
                                       request.current_names);
   if (!current) return Refused(DosDirectoryText(request.current_drive, request.current_names));
   if (!program) return Refused(program_shown);
-  if (!DosboxTakesLiterally(request.arguments)) return name + std::string(PhraseText(Phrase::ArgumentsNotTakenByDosbox));
+  if (!DosboxTakesLiterally(request.arguments))
+    return name + std::string(PhraseText(Phrase::ArgumentsNotTakenByDosbox));
   args.insert(args.end(), {"-c", std::string{Upper(request.current_drive), ':'}, "-c", "CD " + current->substr(2)});
   // CALL runs a batch file and comes back, so the EXIT after it is reached.
   std::string command = (UpperCase(request.program.extension().string()) == ".BAT" ? "CALL " : "") + *program;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line that runs a DOS program inside DOSBox: every mapped drive
 // mounted at its letter, the current drive and directory made current, the
 // program run and DOSBox left. DOSBox's shell parses each command again, so

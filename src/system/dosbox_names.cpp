@@ -19,9 +19,7 @@ constexpr int kNumbersBeforeShorterPrefix = 9;
 // redirection and % are read specially).
 constexpr std::string_view kPlainMarks = "!#$&'()-@^_{}~+";
 
-bool IsAsciiLetterOrDigit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 bool InPlainName(char c) { return IsAsciiLetterOrDigit(c) || kPlainMarks.find(c) != std::string_view::npos; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/drive_map.hpp"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS drive letters mapped onto host directories (KALDOREX_DRIVE_<L>).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/error_report.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error report written when a service fails.
 #pragma once
 

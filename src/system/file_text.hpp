@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole texts to and from files through plain POSIX calls (file streams
 // would bring the standard library's locale machinery into the program).
 #pragma once

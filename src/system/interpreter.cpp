@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/interpreter.hpp"
 
 #include <fcntl.h>
@@ -313,7 +314,8 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   std::string_view name = spec;
   const std::size_t last_separator = spec.find_last_of("\\/");
   if (last_separator != std::string_view::npos || letter != drive_) {
-    const std::string_view dir_part = last_separator == std::string_view::npos ? "" : spec.substr(0, last_separator + 1);
+    const std::string_view dir_part =
+        last_separator == std::string_view::npos ? "" : spec.substr(0, last_separator + 1);
     name = last_separator == std::string_view::npos ? spec : spec.substr(last_separator + 1);
     const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), dir_part, utf8_names_);
     if (names) search.push_back(HostPath(*drives_.RootOf(letter), *names));
@@ -337,8 +339,8 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
     }
     if (found && stamp && found->path.parent_path() == search.front()) {
       std::erase_if(prepared_, [&](const Prepared& p) { return p.directory == search.front() && p.name == name; });
-      prepared_.push_back({search.front().string(), std::string(name), *stamp, found->path,
-                           found->kind == FileKind::DosProgram});
+      prepared_.push_back(
+          {search.front().string(), std::string(name), *stamp, found->path, found->kind == FileKind::DosProgram});
     }
   }
   if (!found) {
@@ -362,7 +364,7 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
 }
 
 const Interpreter::Prepared* Interpreter::PreparedFor(const fs::path& directory, std::string_view name,
-                                                     const std::optional<platform::DirectoryStamp>& stamp) const {
+                                                      const std::optional<platform::DirectoryStamp>& stamp) const {
   if (!stamp) return nullptr;
   for (const Prepared& p : prepared_) {
     if (p.directory == directory.string() && p.name == name) return p.stamp == *stamp ? &p : nullptr;
@@ -412,8 +414,9 @@ void Interpreter::RunShell(ChildSession& session) {
     if (const auto found = FindHostProgram(shell_)) {
       program = found->string();
     } else {
-      Say(session, "SHELL=" + OnOneLine(EntryValue(environment_, "SHELL")) + std::string(PhraseText(Phrase::NoSuchShell)) +
-                       std::string(kFallbackShell) + std::string(PhraseText(Phrase::FallbackShellStarts)));
+      Say(session, "SHELL=" + OnOneLine(EntryValue(environment_, "SHELL")) +
+                       std::string(PhraseText(Phrase::NoSuchShell)) + std::string(kFallbackShell) +
+                       std::string(PhraseText(Phrase::FallbackShellStarts)));
     }
   }
   ShellSession shell(program, environment_, CurrentHostDirectory());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in command interpreter: carries out one command text the way
 // the DOS interpreter would, on the host. Its drive and directory state
 // lasts for the whole run, so each command starts where the last left off.
@@ -34,7 +35,7 @@ struct FailedProgram {
 
 // What one run, or the runs of one launch, showed of failure.
 struct RunOutcome {
-  bool message_written = false;  // the interpreter said what went wrong
+  bool message_written = false;                 // the interpreter said what went wrong
   std::optional<FailedProgram> failed_program;  // the last one
 
   bool Failed() const { return message_written || failed_program.has_value(); }
@@ -55,7 +56,6 @@ class Interpreter {
 
   RunOutcome Execute(std::string_view command, ChildSession& session);
 
-  char current_drive() const { return drive_; }
   std::filesystem::path CurrentHostDirectory() const;
   std::string CurrentDosDirectory() const;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message table: every text the program's failures and phrases use.
 #pragma once
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "console/line_prompt.hpp"
+#include "console/prompts.hpp"
 
 namespace kx::system {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/shell.hpp"
 
 #include <cstdlib>
@@ -17,9 +18,7 @@ namespace {
 
 // Whether a path reads back as itself after the parameter expansion that
 // POSIX shells apply to ENV (a path given there is never quoted).
-bool SurvivesExpansion(std::string_view path) {
-  return path.find_first_of("$`\\\"'\n") == std::string_view::npos;
-}
+bool SurvivesExpansion(std::string_view path) { return path.find_first_of("$`\\\"'\n") == std::string_view::npos; }
 
 // A private directory for the start-up files and the directory report,
 // under TMPDIR or /tmp; under /tmp when the path must survive expansion and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator's interactive shell for "Drop to DOS": started so that EXIT
 // leaves it and its last directory can be read back when it ends.
 #pragma once

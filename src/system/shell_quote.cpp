@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/shell_quote.hpp"
 
 namespace kx::system {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text quoted for a shell's parser, so that it reads back as the very same
 // bytes: for the start-up files written for the operator's shell.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/startup.hpp"
 
 #include <fcntl.h>
@@ -60,8 +61,6 @@ void Start(Services& s) {
   // Where the cursor stands is asked only if an operation needs it before
   // the first clear screen.
   s.console.TakeOver(size, [&s] { return s.keyboard.QueryCursorPosition(); });
-  s.stdout_redirected = !host.stdout_is_terminal;
-  s.stdin_redirected = !host.stdin_is_terminal;
 }
 
 struct Ending {
@@ -108,7 +107,8 @@ int ExitStatus(FailureCode failure) {
 ExitPlan OrderlyEnd(Services& s, Ending ending) {
   if (!ending.terminal_gone) {
     try {
-      if (ending.return_prompt && ending.failure != FailureCode::None && !s.stdin_redirected && !s.stdout_redirected) {
+      if (ending.return_prompt && ending.failure != FailureCode::None && s.host.stdin_is_terminal &&
+          s.host.stdout_is_terminal) {
         ShowReturnPrompt(s);
       }
     } catch (const platform::SignalEnd& e) {
@@ -136,8 +136,8 @@ Services::Services(platform::Host& h)
       console(h.terminal, h.standard_output, !h.stdout_is_terminal, *h.clock),
       keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
       prompts(console, keyboard, PromptTexts()),
-      interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher,
-                  h.environment->Entries(), h.utf8_locale),
+      interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher, h.environment->Entries(),
+                  h.utf8_locale),
       runner(console, keyboard, h, interpreter),
       console_session(console, keyboard, h.terminal, h.stdin_input) {
   if (h.terminal) h.terminal->SetConsoleSteps(&console_session);

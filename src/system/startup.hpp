@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame around the program: start-up, the orderly end through which
 // every ending passes, and the error report of a failed service.
 #pragma once
@@ -6,8 +7,8 @@
 
 #include "platform/failure.hpp"
 #include "console/keyboard.hpp"
-#include "console/line_prompt.hpp"
-#include "console/text_output.hpp"
+#include "console/prompts.hpp"
+#include "console/text_console.hpp"
 #include "platform/host.hpp"
 #include "system/command_runner.hpp"
 #include "system/console_steps.hpp"
@@ -33,8 +34,6 @@ class Services {
   Interpreter interpreter;
   CommandRunner runner;
   ConsoleSession console_session;  // the console's steps in the terminal's session
-  bool stdin_redirected = false;
-  bool stdout_redirected = false;
 };
 
 struct ExitPlan {

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; A DOS .COM program for the tests: writes the current drive and directory,
 ; then its command tail, to RESULT.TXT in the current directory.
         org 100h

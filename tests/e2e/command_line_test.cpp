@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line, the terminals the screen cannot be drawn on, and NO_COLOR.
 #include <fcntl.h>
 #include <poll.h>
@@ -94,7 +95,8 @@ TEST(CommandLine, HelpVersionAndMisuseWithTheirStatuses) {
     EXPECT_EQ(run.err, c.err) << c.args[0];
   }
   EXPECT_EQ(RunCaptured({"--version"}, BaseEnvironment(home.path())).out,
-            "kaldorex " KALDOREX_VERSION "\n"
+            "kaldorex " KALDOREX_VERSION
+            "\n"
             "Copyright (c) 2026 The KALDOREX developers\n"
             "License: MIT <https://opensource.org/license/mit>\n");
   const std::string help = RunCaptured({"--help"}, BaseEnvironment(home.path())).out;

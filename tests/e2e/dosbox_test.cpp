@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real DOS programs through real DOSBox, headless.
 #include <signal.h>
 #include <unistd.h>
@@ -106,7 +107,9 @@ TEST(Dosbox, SigtermEndsTheProgramAndADosboxThatDoesNotEnd) {
   DosTree tree;
   // Creates STARTED in the current directory, then loops for ever: mov ah,3Ch;
   // xor cx,cx; mov dx,name; int 21h; jmp $; name db 'STARTED',0.
-  const char endless[] = "\xB4\x3C\x31\xC9\xBA\x0B\x01\xCD\x21\xEB\xFE" "STARTED";
+  const char endless[] =
+      "\xB4\x3C\x31\xC9\xBA\x0B\x01\xCD\x21\xEB\xFE"
+      "STARTED";
   std::ofstream(tree.wc30 + "/WCFILE.EXE", std::ios::trunc).write(endless, sizeof endless);
   PtySession pty;
   pty.Start(tree.Environment(), "/");

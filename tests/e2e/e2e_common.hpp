@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end tests share: the environment and the way to the menu.
 #pragma once
 
@@ -17,8 +18,8 @@ namespace kx::e2e {
 using platform::SetValue;
 
 inline std::vector<std::string> BaseEnvironment(const std::string& home) {
-  return {"TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + home, "PATH=/usr/bin:/bin", "SHELL=/bin/sh",
-          "ASAN_OPTIONS=detect_leaks=0"};
+  return {"TERM=xterm-256color", "LANG=C.UTF-8",  "HOME=" + home,
+          "PATH=/usr/bin:/bin",  "SHELL=/bin/sh", "ASAN_OPTIONS=detect_leaks=0"};
 }
 
 // A drive C: in a temporary tree, with the BBS in WC30 (and WC30\SUB) and

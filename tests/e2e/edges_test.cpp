@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The edges a terminal program must survive: closed descriptors, no
 // controlling terminal, a stalled input pipe, floods of signals, hostile
 // temporary directories, and a FIFO where a file was expected.

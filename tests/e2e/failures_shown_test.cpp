@@ -192,8 +192,8 @@ TEST(FailuresShown, ASigwinchOfTheSizeAlreadyPaintedSendsNothing) {
   const std::string plain = bytes_of_a_digit();
   pty.Signal(SIGWINCH);
   const std::string after_sigwinch = bytes_of_a_digit();
-  EXPECT_EQ(after_sigwinch.size(), plain.size()) << "the SIGWINCH sent " << after_sigwinch.size() - plain.size()
-                                                 << " bytes";
+  EXPECT_EQ(after_sigwinch.size(), plain.size())
+      << "the SIGWINCH sent " << after_sigwinch.size() - plain.size() << " bytes";
   EXPECT_EQ(after_sigwinch, plain);
   ExitFromMenu(pty);
 }
@@ -244,17 +244,25 @@ TEST(FailuresShown, Byte0x7FIsACharacterFromAPipeAndBackspaceFromTheTerminal) {
     bool from_pipe;
     const char* home_directory;  // the home answer "AB", 0x7F, "C" makes
   };
-  const Case cases[] = {{true, "AB\x7F" "C"}, {false, "AC"}};
+  const Case cases[] = {{true,
+                         "AB\x7F"
+                         "C"},
+                        {false, "AC"}};
   for (const Case& c : cases) {
     BbsTree bbs;
     const std::string home = bbs.drive + "/" + c.home_directory;
     fs::create_directories(home);
     WriteExecutable(home + "/WCFILE", "#!/bin/sh\npwd > '" + bbs.marker + "'\n");
     PtySession pty;
-    if (c.from_pipe) pty.SetChildSetup(StdinFromPipe("AB\x7F" "C\rC:\rkkk5\r0\rk"));
+    if (c.from_pipe)
+      pty.SetChildSetup(
+          StdinFromPipe("AB\x7F"
+                        "C\rC:\rkkk5\r0\rk"));
     pty.Start(bbs.Environment(), "/");
     if (!c.from_pipe) {
-      GoToMenu(pty, "AB\x7F" "C");
+      GoToMenu(pty,
+               "AB\x7F"
+               "C");
       pty.Type("5\r");
     }
     ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << c.home_directory << "\n" << pty.ScreenText();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way the program can end, in every state where it can happen: the
 // terminal always comes back as it was and nothing is left running.
 #include <signal.h>
@@ -47,8 +48,8 @@ const char* Name(Ending e) {
 struct Cell {
   State state;
   Ending ending;
-  int exit_code;      // when it exits
-  int killed_by;      // when it dies by a signal (0: it exits)
+  int exit_code;  // when it exits
+  int killed_by;  // when it dies by a signal (0: it exits)
 };
 
 // The cells where each ending can happen, with the status the program must end with.
@@ -93,9 +94,7 @@ bool Alive(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
 }
 
-int FailuresSoFar() {
-  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-}
+int FailuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
 // The last SGR sequence the program sent resets the colours.
 bool ColoursResetLast(const std::string& out) {
@@ -196,8 +195,8 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
         break;
       case Ending::EndOfInput: break;
     }
-    const bool prompts_back = cell.ending == Ending::Break || cell.ending == Ending::Sigint ||
-                              cell.ending == Ending::RunTimeError;
+    const bool prompts_back =
+        cell.ending == Ending::Break || cell.ending == Ending::Sigint || cell.ending == Ending::RunTimeError;
     if (prompts_back) AnswerReturnPrompt(pty);
     const auto status = pty.WaitExit(10000);
     const auto end_ms =

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handing the terminal and standard input to children and taking them back:
 // job control, input shared with a utility, keys typed across a child, the
 // settings a child leaves, a terminal that never answers, and the shells.
@@ -33,7 +34,8 @@ TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   Bbs bbs;
   WriteExecutable(bbs.drive + "/WC30/WCFILE",
                   "#!/bin/sh\nstty -echo\nsleep 1\nif stty -a | grep -q -- '-echo '; then r=kept; else r=lost; fi\n"
-                  "stty echo\necho $r > '" + bbs.marker + "'\n");
+                  "stty echo\necho $r > '" +
+                      bbs.marker + "'\n");
   PtySession pty;
   pty.SetChildSetup(RunAsJob);
   pty.Start(bbs.Environment());
@@ -129,7 +131,8 @@ TEST(Handover, WhatTheProgramLeavesOfARedirectedFileStaysForTheNextReader) {
     ::waitpid(program, &status, 0);
     std::string left;
     char buffer[256];
-    for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) left.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
+      left.append(buffer, static_cast<std::size_t>(n));
     std::ofstream(rest) << left;
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
   });
@@ -315,7 +318,8 @@ TEST(Handover, ARelativeShellIsFoundAlongPathOrFallsBackToBinSh) {
     const char* shell;
     const char* said;  // the line before the shell's prompt, or ""
   };
-  const Case cases[] = {{"bash", ""}, {"kx-no-such-shell", "SHELL=kx-no-such-shell: no such program; /bin/sh starts instead"}};
+  const Case cases[] = {{"bash", ""},
+                        {"kx-no-such-shell", "SHELL=kx-no-such-shell: no such program; /bin/sh starts instead"}};
   for (const Case& c : cases) {
     Bbs bbs;
     WriteExecutable(bbs.drive + "/WC30/" + c.shell, "#!/bin/sh\necho planted > '" + bbs.marker + "'\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/e2e_common.hpp"
 
 namespace kx::e2e {
@@ -11,14 +12,14 @@ TEST(Journey, FromTheQuestionsToTheMenuWithItsColours) {
   pty.Settle();
   EXPECT_EQ(pty.Row(5), "              ░▒▓█████████████ <MAIN MENU> ████████████▓▒░");
   EXPECT_EQ(pty.Row(15), "              ░▒▓█10. Drop to DOS                     █▓▒░");
-  EXPECT_EQ(pty.Cell(4, 30).fg, AnsiIndexOfPc(11));  // the date line, light cyan
-  EXPECT_EQ(pty.Cell(5, 15).fg, AnsiIndexOfPc(1)); // frame, blue
-  EXPECT_EQ(pty.Cell(5, 32).fg, AnsiIndexOfPc(9));   // <MAIN MENU>, light blue
-  EXPECT_EQ(pty.Cell(6, 20).fg, AnsiIndexOfPc(10));  // label, light green
-  EXPECT_EQ(pty.Cell(6, 23).fg, AnsiIndexOfPc(5));   // item, magenta
-  EXPECT_EQ(pty.Cell(18, 17).fg, AnsiIndexOfPc(12)); // legend, light red
-  EXPECT_EQ(pty.Cell(19, 25).fg, AnsiIndexOfPc(3));  // prompt, cyan
-  EXPECT_EQ(pty.Cell(6, 20).bg, 0);                  // on black
+  EXPECT_EQ(pty.Cell(4, 30).fg, AnsiIndexOfPc(11));   // the date line, light cyan
+  EXPECT_EQ(pty.Cell(5, 15).fg, AnsiIndexOfPc(1));    // frame, blue
+  EXPECT_EQ(pty.Cell(5, 32).fg, AnsiIndexOfPc(9));    // <MAIN MENU>, light blue
+  EXPECT_EQ(pty.Cell(6, 20).fg, AnsiIndexOfPc(10));   // label, light green
+  EXPECT_EQ(pty.Cell(6, 23).fg, AnsiIndexOfPc(5));    // item, magenta
+  EXPECT_EQ(pty.Cell(18, 17).fg, AnsiIndexOfPc(12));  // legend, light red
+  EXPECT_EQ(pty.Cell(19, 25).fg, AnsiIndexOfPc(3));   // prompt, cyan
+  EXPECT_EQ(pty.Cell(6, 20).bg, 0);                   // on black
   EXPECT_EQ(pty.Cursor(), std::pair(19, 50));
   EXPECT_TRUE(pty.CursorVisible());
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,7 @@ struct Utility {
 };
 
 constexpr Utility kUtilities[] = {
-    {"1", "MAKEWILD", ""}, {"2", "MAKEQUES", ""}, {"3", "MKWCTEXT", ""}, {"4", "WCDRAW", ""},   {"5", "WCFILE", ""},
+    {"1", "MAKEWILD", ""}, {"2", "MAKEQUES", ""},  {"3", "MKWCTEXT", ""}, {"4", "WCDRAW", ""}, {"5", "WCFILE", ""},
     {"6", "WCMODEM", ""},  {"7", "WCRENUM", "-A"}, {"8", "WCREPAIR", ""}, {"9", "WCPRO", ""},
 };
 
@@ -26,8 +27,7 @@ constexpr Utility kUtilities[] = {
 struct Bbs : BbsTree {
   Bbs() {
     for (const Utility& u : kUtilities) {
-      WriteExecutable(drive + "/WC30/" + u.name,
-                      "#!/bin/sh\necho \"$(basename \"$0\") $(pwd) $*\" >> '" + log + "'\n");
+      WriteExecutable(drive + "/WC30/" + u.name, "#!/bin/sh\necho \"$(basename \"$0\") $(pwd) $*\" >> '" + log + "'\n");
     }
   }
   std::vector<std::string> LogLines() const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/pty_harness.hpp"
 
 #include <sys/stat.h>
@@ -81,7 +82,7 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
   start.rows = rows_;
   start.child_setup = child_setup_;
   process_.Start(start);
-  ::tcgetattr(process_.master(), &initial_);
+  initial_ = process_.initial_settings();
 }
 
 void PtySession::Prefill(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
@@ -102,13 +103,21 @@ std::string PtySession::Show(std::string_view written) {
   return answers;
 }
 
-bool PtySession::WaitForText(std::string_view text, int timeout_ms) {
+bool PtySession::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   const auto deadline = PtyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    if (ScreenText().find(text) != std::string::npos) return true;
+    if (done()) return true;
     if (MsLeft(deadline) == 0) return false;
     process_.Pump(std::min(50, MsLeft(deadline)));
   }
+}
+
+bool PtySession::WaitForText(std::string_view text, int timeout_ms) {
+  return WaitUntil([&] { return ScreenText().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool PtySession::WaitForOutput(std::string_view text, int timeout_ms) {
+  return WaitUntil([&] { return output().find(text) != std::string::npos; }, timeout_ms);
 }
 
 std::optional<int> PtySession::WaitExitWithoutReading(int timeout_ms) {
@@ -138,7 +147,8 @@ CellView PtySession::Cell(int row, int col) const {
   if (cell.chars[0] == 0) {
     view.glyph = " ";
   } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) platform::AppendUtf8(static_cast<char32_t>(cell.chars[i]), view.glyph);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+      platform::AppendUtf8(static_cast<char32_t>(cell.chars[i]), view.glyph);
   }
   view.fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? -1 : (VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -2);
   view.bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? -1 : (VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -2);

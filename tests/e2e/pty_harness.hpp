@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program in a pseudo-terminal and reads its screen back
 // through libvterm, as a terminal would show it.
 #pragma once
@@ -75,6 +76,9 @@ class PtySession {
 
   // Waits until the text shows anywhere on the screen.
   bool WaitForText(std::string_view text, int timeout_ms = 10000);
+  // Waits until `text` is among the bytes the terminal was sent: for what
+  // another process writes that the program may paint over at once.
+  bool WaitForOutput(std::string_view text, int timeout_ms = 10000);
   // Waits until nothing has been written for quiet_ms.
   void Settle(int quiet_ms = 150, int timeout_ms = 5000) { process_.Drain(quiet_ms, timeout_ms); }
   // Waits for the program to end: its wait status.
@@ -101,6 +105,8 @@ class PtySession {
   double cpu_seconds() const { return process_.cpu_seconds(); }
 
  private:
+  // Reads the terminal until `done` holds, or the time is up.
+  bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
   // Shows what the program wrote: the terminal's answers to its questions.
   std::string Show(std::string_view written);
   static int OnTermProp(int prop, void* value, void* user);

@@ -52,7 +52,7 @@ void RunAsJobThat(OnStop on_stop) {
       continue;
     }
     say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
-                                                        : "\r\n[job stopped, raw]\r\n");
+                                                       : "\r\n[job stopped, raw]\r\n");
     if (on_stop == OnStop::FgInLineMode) ::tcsetattr(STDIN_FILENO, TCSANOW, &line_mode);
     ::usleep(600 * 1000);
     ::tcsetpgrp(STDIN_FILENO, job);

@@ -140,6 +140,49 @@ TEST(Session, AUtilityThatLeavesATerminalModeSetGetsTheMenuBackAsItPaints) {
   }
 }
 
+TEST(Session, AProgramThatCrashesWhileAUtilityRunsPutsTheUtilitysModesBack) {
+  BbsTree bbs;
+  // Modes of the screen and of the line, then it waits with them set.
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/bin/sh\nprintf '\\033[?1049h\\033[?1000h\\033[?25l\\033[5;10r'\nstty raw -echo\n"
+                  "echo ready > '" +
+                      bbs.marker + "'\nsleep 31\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  pty.Settle(100);
+  ASSERT_TRUE(pty.AltScreen());
+  pty.Signal(SIGSEGV);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGSEGV));
+  EXPECT_FALSE(pty.AltScreen());
+  EXPECT_EQ(pty.MouseMode(), 0);
+  EXPECT_TRUE(pty.CursorVisible());
+  EXPECT_TRUE(pty.TermiosUnchanged());
+  for (const pid_t pid : ProcessesRunning("sleep 31")) ::kill(pid, SIGKILL);
+}
+
+// DOSBox (priority=higher, the default) changes the priority of its whole
+// process group, which is the program's: the program keeps its own.
+TEST(Session, AUtilityThatChangesItsGroupsPriorityLeavesTheProgramsAlone) {
+  BbsTree bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/bin/sh\nrenice -n 7 -g \"$(cut -d' ' -f5 /proc/$$/stat)\" >/dev/null\n"
+                  "echo reniced > '" +
+                      bbs.marker + "'\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  const long before = StatField(pty.pid(), 19);
+  pty.Type("5\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle(200);
+  EXPECT_EQ(StatField(pty.pid(), 19), before);
+  ExitFromMenu(pty);
+}
+
 TEST(Session, ASignalKeyTypedRightAfterTheSelectionReachesTheUtility) {
   for (const char* key : {kCtrlC, kCtrlBackslash}) {
     BbsTree bbs;
@@ -289,7 +332,8 @@ TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
   GoToMenu(pty);
   pty.Settle();
   ::kill(ProgramUnder(pty), SIGSTOP);
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  // The menu is repainted as soon as the job goes on, maybe over the line.
+  ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   pty.Settle(300);
   pty.Type("11\r");

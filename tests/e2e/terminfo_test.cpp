@@ -38,7 +38,8 @@ std::map<std::string, std::string> ReadEntry(const std::string& term) {
         const char e = raw[++i];
         if (e >= '0' && e <= '7') {
           int octal = 0;
-          for (int k = 0; k < 3 && i < raw.size() && raw[i] >= '0' && raw[i] <= '7'; ++k) octal = octal * 8 + (raw[i++] - '0');
+          for (int k = 0; k < 3 && i < raw.size() && raw[i] >= '0' && raw[i] <= '7'; ++k)
+            octal = octal * 8 + (raw[i++] - '0');
           --i;
           value += static_cast<char>(octal == 0 ? 0x80 : octal);
         } else {
@@ -72,9 +73,12 @@ std::string Expand(const std::string& s, std::vector<int> params) {
     for (int depth = 0; i + 1 < s.size(); ++i) {
       if (s[i] != '%') continue;
       const char op = s[++i];
-      if (op == '?') ++depth;
-      else if (op == ';' && depth-- == 0) return;
-      else if (op == 'e' && to_else && depth == 0) return;
+      if (op == '?')
+        ++depth;
+      else if (op == ';' && depth-- == 0)
+        return;
+      else if (op == 'e' && to_else && depth == 0)
+        return;
     }
   };
   std::string out;
@@ -97,19 +101,34 @@ std::string Expand(const std::string& s, std::vector<int> params) {
         i = end;
         break;
       }
-      case '+': case '-': case '*': case '/': case 'm': case '&': case '|': case '^': case '=': case '<': case '>':
-      case 'A': case 'O': {
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case 'm':
+      case '&':
+      case '|':
+      case '^':
+      case '=':
+      case '<':
+      case '>':
+      case 'A':
+      case 'O': {
         const int b = pop(), a = pop();
-        const std::map<char, int> result = {{'+', a + b}, {'-', a - b}, {'*', a * b}, {'/', b ? a / b : 0},
+        const std::map<char, int> result = {{'+', a + b},         {'-', a - b}, {'*', a * b}, {'/', b ? a / b : 0},
                                             {'m', b ? a % b : 0}, {'&', a & b}, {'|', a | b}, {'^', a ^ b},
-                                            {'=', a == b}, {'<', a < b}, {'>', a > b}, {'A', a && b}, {'O', a || b}};
+                                            {'=', a == b},        {'<', a < b}, {'>', a > b}, {'A', a && b},
+                                            {'O', a || b}};
         stack.push_back(result.at(op));
         break;
       }
       case '!': stack.push_back(!pop()); break;
       case '~': stack.push_back(~pop()); break;
-      case '?': case ';': break;
-      case 't': if (!pop()) skip(++i, true); break;
+      case '?':
+      case ';': break;
+      case 't':
+        if (!pop()) skip(++i, true);
+        break;
       case 'e': skip(++i, false); break;
       default: ADD_FAILURE() << "unknown terminfo operator %" << op << " in " << s;
     }
@@ -142,8 +161,10 @@ std::vector<std::string> Controls(const std::string& bytes) {
 std::vector<std::string> CsiParameters(const std::string& csi) {
   std::vector<std::string> out(1);
   for (std::size_t i = 2; i + 1 < csi.size(); ++i) {
-    if (csi[i] == ';') out.emplace_back();
-    else out.back() += csi[i];
+    if (csi[i] == ';')
+      out.emplace_back();
+    else
+      out.back() += csi[i];
   }
   return out;
 }
@@ -222,7 +243,9 @@ struct Allowed {
 
 std::string Printable(const std::string& bytes) {
   std::string out;
-  for (const char c : bytes) out += c == '\x1b' ? std::string("\\E") : (c < 0x20 ? "^" + std::string(1, static_cast<char>(c + 64)) : std::string(1, c));
+  for (const char c : bytes)
+    out += c == '\x1b' ? std::string("\\E")
+                       : (c < 0x20 ? "^" + std::string(1, static_cast<char>(c + 64)) : std::string(1, c));
   return out;
 }
 

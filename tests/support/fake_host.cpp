@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/fake_host.hpp"
 
 #include "support/cursor_report.hpp"

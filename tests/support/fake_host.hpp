@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small hand-written fakes of the host, and a rig that builds the real
 // services over them. The tests, the fuzz targets and the benchmarks share them.
 #pragma once

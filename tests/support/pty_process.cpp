@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,9 +40,15 @@ void PtyProcess::Start(const PtyStart& start) {
   std::vector<std::string> args = start.argv;
   std::vector<std::string> env = start.environment;
   started_ = PtyClock::now();
-  pid_ = ::forkpty(&master_, nullptr, start.settings, &ws);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  int slave = -1;
+  if (::openpty(&master_, &slave, nullptr, start.settings, &ws) != 0) throw std::runtime_error("openpty failed");
+  // Read before the program exists: once it runs it may have changed them.
+  ::tcgetattr(master_, &initial_settings_);
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    ::close(master_);
+    if (::login_tty(slave) != 0) _exit(125);
     if (!start.directory.empty() && ::chdir(start.directory.c_str()) != 0) _exit(126);
     if (!start.stdin_path.empty()) {
       const int fd = ::open(start.stdin_path.c_str(), O_RDONLY);
@@ -58,6 +65,7 @@ void PtyProcess::Start(const PtyStart& start) {
     ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  ::close(slave);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 

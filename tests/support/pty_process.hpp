@@ -78,6 +78,8 @@ class PtyProcess {
 
   pid_t pid() const { return pid_; }
   int master() const { return master_; }
+  // The terminal's settings as they were before the program started.
+  const termios& initial_settings() const { return initial_settings_; }
   std::optional<int> status() const { return status_; }
   const std::string& output() const { return output_; }
   PtyClock::time_point started() const { return started_; }
@@ -92,6 +94,7 @@ class PtyProcess {
 
   Terminal terminal_;
   int master_ = -1;
+  termios initial_settings_{};
   pid_t pid_ = -1;
   std::optional<int> status_;
   double cpu_seconds_ = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/screen_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -88,8 +89,8 @@ void ExpectScreenMatchesFixture(const console::Screen& screen, const std::string
     const auto g = Characters(got[r]);
     for (std::size_t c = 0; c < std::max(e.size(), g.size()); ++c) {
       if (c >= e.size() || c >= g.size() || e[c] != g[c]) {
-        ADD_FAILURE() << name << ": glyph differs at row " << r + 1 << ", column " << c + 1 << "\n expected: "
-                      << expected[r] << "\n actual:   " << got[r];
+        ADD_FAILURE() << name << ": glyph differs at row " << r + 1 << ", column " << c + 1
+                      << "\n expected: " << expected[r] << "\n actual:   " << got[r];
         break;
       }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screens compared with fixture files: the rows of glyphs, then the rows of
 // attributes (two hex digits a cell), so a failure names row and column.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/vterm_readback.hpp"
 
 #include <vterm.h>

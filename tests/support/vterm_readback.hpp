@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A grid read back from libvterm's screen, cell by cell: how the bench and
 // the painter's fuzz target check that a paint shows what it should.
 #pragma once

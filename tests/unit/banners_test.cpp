@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/banners.hpp"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@ struct Joins {
 
 std::optional<Joins> JoinsOf(std::uint8_t c) {
   switch (c) {
-    case 0xC9: return Joins{false, true, false, true};   // ╔
-    case 0xBB: return Joins{false, true, true, false};   // ╗
-    case 0xC8: return Joins{true, false, false, true};   // ╚
-    case 0xBC: return Joins{true, false, true, false};   // ╝
-    case 0xCD: return Joins{false, false, true, true};   // ═
-    case 0xBA: return Joins{true, true, false, false};   // ║
+    case 0xC9: return Joins{false, true, false, true};  // ╔
+    case 0xBB: return Joins{false, true, true, false};  // ╗
+    case 0xC8: return Joins{true, false, false, true};  // ╚
+    case 0xBC: return Joins{true, false, true, false};  // ╝
+    case 0xCD: return Joins{false, false, true, true};  // ═
+    case 0xBA: return Joins{true, true, false, false};  // ║
     case ' ': return Joins{false, false, false, false};
     default: return std::nullopt;
   }
@@ -63,7 +64,8 @@ TEST(NameBanner, FollowsTheRulesOfItsGlyphs) {
   bool in_glyph = false;
   for (int c = 4; c < cols; ++c) {
     bool blank = true;
-    for (int r = 0; r < rows; ++r) blank = blank && lines[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == ' ';
+    for (int r = 0; r < rows; ++r)
+      blank = blank && lines[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == ' ';
     if (!blank && !in_glyph) ++glyphs;
     in_glyph = !blank;
   }

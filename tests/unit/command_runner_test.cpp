@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/command_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -70,16 +71,16 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     platform::LaunchResult::Outcome outcome;
     std::uint16_t code;
   };
-  for (const Case& c : {Case{platform::LaunchResult::Outcome::NotFound, 5},
-                        Case{platform::LaunchResult::Outcome::Refused, 5},
-                        Case{platform::LaunchResult::Outcome::NoMemory, 7}}) {
+  for (const Case& c :
+       {Case{platform::LaunchResult::Outcome::NotFound, 5}, Case{platform::LaunchResult::Outcome::Refused, 5},
+        Case{platform::LaunchResult::Outcome::NoMemory, 7}}) {
     rig.launcher.on_run = [&](const platform::LaunchRequest&) { return platform::LaunchResult{c.outcome, 0}; };
     rig.terminal.modes.clear();
     EXPECT_EQ(FailureOf("X"), c.code);
     EXPECT_EQ(rig.terminal.modes,
-              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators", "TypeAheadIntoChild",
-                                        "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw", "AskCursorPosition",
-                                        "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
+              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators",
+                                        "TypeAheadIntoChild", "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw",
+                                        "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
   }
 }
 
@@ -174,7 +175,8 @@ TEST_F(Runner, AFailedLaunchIsShownUntilAKeyOnlyWhenBothStreamsAreTheTerminal) {
     services.console.Flush();
     std::string text;
     for (int row = 1; row <= 2; ++row) {
-      for (int col = 1; col <= 80; ++col) text += static_cast<char>(services.console.screen().grid().at(row, col).glyph);
+      for (int col = 1; col <= 80; ++col)
+        text += static_cast<char>(services.console.screen().grid().at(row, col).glyph);
       while (!text.empty() && text.back() == ' ') text.pop_back();
       if (row == 1) text += "\r\n";
     }
@@ -192,6 +194,49 @@ TEST(No87, Values) {
   EXPECT_EQ(platform::No87Text({"NO871=x"}), std::nullopt);
 }
 
+// The pause's lines are rows of their own: what stood on the screen after
+// them on those rows is blanked, not left beside them.
+TEST_F(Runner, AFailedLaunchsLinesBlankTheRestOfTheirRows) {
+  using R = platform::LaunchResult;
+  rig.launcher.on_run = [](const platform::LaunchRequest&) { return R{R::Outcome::Ran, 3, 0}; };
+  Services& services = s();
+  services.console.PrintItem(std::string(160, 'x'), console::Ending::None);  // two full rows
+  services.console.SetPosition(1, 1);
+  rig.keys.Bytes("k");
+  services.runner.PauseIfFailed(services.runner.Run("WCFILE.EXE"));
+  const auto row_text = [&](int row) {
+    std::string text;
+    for (int col = 1; col <= 80; ++col) text += static_cast<char>(services.console.screen().grid().at(row, col).glyph);
+    return text;
+  };
+  const std::string line = "WCFILE.EXE ended with status 3";
+  const std::string pause = "Press any key to return to the menu";
+  EXPECT_EQ(row_text(1), line + std::string(80 - line.size(), ' '));
+  EXPECT_EQ(row_text(2), pause + std::string(80 - pause.size(), ' '));
+}
+
+// A utility ended by the signal that ends the program: the end comes at
+// once, with no line and no pause for a key.
+TEST_F(Runner, AFailedLaunchDuringAnEndIsNotShown) {
+  using R = platform::LaunchResult;
+  rig.environment.entries = {"COMSPEC=/opt/dos/COMMAND.COM"};
+  rig.launcher.on_run = [](const platform::LaunchRequest&) { return R{R::Outcome::Ran, 143, SIGTERM}; };
+  rig.launcher.end_signal = SIGTERM;
+  Services& services = rig.Services();
+  services.console.TakeOver({80, 25}, std::pair{1, 1});
+  rig.keys.Bytes("k");
+  const RunOutcome outcome = services.runner.Run("WCFILE.EXE");
+  try {
+    services.runner.PauseIfFailed(outcome);
+    ADD_FAILURE() << "no end";
+  } catch (const platform::SignalEnd& end) {
+    EXPECT_EQ(end.signal_number, SIGTERM);
+  }
+  services.console.Flush();
+  EXPECT_EQ(rig.terminal.written.find("Press any key"), std::string::npos);
+  EXPECT_EQ(rig.terminal.written.find("ended by signal"), std::string::npos);
+}
+
 // The first wait for a key asks where the cursor is without waiting; the
 // first return from a child then knows whether the terminal answers.
 TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
@@ -200,26 +245,26 @@ TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
     std::pair<int, int> cursor_after;  // where the menu goes on printing
   };
   for (const Case& c : {Case{true, {10, 5}}, Case{false, {1, 5}}}) {  // silent: where it last printed
-    test::Rig rig;
-    rig.terminal.answers_queries = c.answers;
-    rig.terminal.cursor = {10, 5};
-    rig.Type("k");
+    test::Rig case_rig;  // one per case: the fixture's would keep the first case's answer
+    case_rig.terminal.answers_queries = c.answers;
+    case_rig.terminal.cursor = {10, 5};
+    case_rig.Type("k");
     std::vector<int> waits_at_the_return;
-    rig.Run([&](Services& s) {
+    case_rig.Run([&](Services& s) {
       s.console.ClearScreen();
       s.console.PrintItem("menu", console::Ending::None);
       s.keyboard.KeyWait();  // the first paint, and the question with it
-      EXPECT_EQ(Count(rig.terminal.written, "\x1b[6n"), 1) << c.answers;
-      rig.keys.timeouts.clear();
+      EXPECT_EQ(Count(case_rig.terminal.written, "\x1b[6n"), 1) << c.answers;
+      case_rig.keys.timeouts.clear();
       s.runner.Run("WCFILE");
-      for (const int timeout : rig.keys.timeouts) {
+      for (const int timeout : case_rig.keys.timeouts) {
         if (timeout > 0) waits_at_the_return.push_back(timeout);
       }
       EXPECT_EQ(std::pair(s.console.row(), s.console.col()), c.cursor_after) << c.answers;
     });
     // An answering terminal is asked again (and answers at once); a silent one costs no wait.
     EXPECT_EQ(waits_at_the_return.empty(), !c.answers) << c.answers;
-    EXPECT_EQ(Count(rig.terminal.written, "\x1b[6n"), c.answers ? 2 : 1) << c.answers;
+    EXPECT_EQ(Count(case_rig.terminal.written, "\x1b[6n"), c.answers ? 2 : 1) << c.answers;
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -74,7 +75,8 @@ TEST(Dispatch, SettingsGoToTheInterpreterAsTyped) {
 
 TEST(Dispatch, AHomeDirectoryOf122CharactersEndsWithError5AfterTwoCommands) {
   std::uint16_t failure = 0;
-  const std::vector<std::string> commands = CommandsFor(5, LaunchSettings{std::string(122, 'h'), "C:"}, nullptr, &failure);
+  const std::vector<std::string> commands =
+      CommandsFor(5, LaunchSettings{std::string(122, 'h'), "C:"}, nullptr, &failure);
   EXPECT_EQ(commands, (std::vector<std::string>{"C:", "CD \\"}));
   EXPECT_EQ(failure, 5);
   failure = 0;
@@ -88,7 +90,8 @@ TEST(Dispatch, AHomeDirectoryOf122CharactersEndsWithError5AfterTwoCommands) {
 struct UtilityTree : ::testing::Test {
   UtilityTree() {
     std::filesystem::create_directories(wc30);
-    for (const char* name : {"MAKEWILD", "MAKEQUES", "MKWCTEXT", "WCDRAW", "WCFILE", "WCMODEM", "WCRENUM", "WCREPAIR"}) {
+    for (const char* name :
+         {"MAKEWILD", "MAKEQUES", "MKWCTEXT", "WCDRAW", "WCFILE", "WCMODEM", "WCRENUM", "WCREPAIR"}) {
       Write(wc30 + "/" + name, "#!/bin/sh\n", 0755);
     }
     Write(wc30 + "/WCPRO.EXE", "MZ", 0644);

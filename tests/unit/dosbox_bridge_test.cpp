@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/dosbox_bridge.hpp"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,10 @@ TEST(DosboxBridge, TextDosboxWouldParseIsRefusedWithOneLineNamingIt) {
       {"/srv/bbs", {"A|B"}, "/srv/bbs/WC30/WCFILE.EXE", "", "C:\\A|B" + refused},
       {"/srv/bbs", {"A,B"}, "/srv/bbs/WC30/WCFILE.EXE", "", "C:\\A,B" + refused},
       {"/srv/bbs", {"WC30"}, "/srv/bbs/W<30/WCFILE.EXE", "", "C:\\W<30\\WCFILE.EXE" + refused},
-      {"/srv/bbs", {"WC30"}, "/srv/bbs/WC30/WCFILE.EXE", "-A >C:\\X",
+      {"/srv/bbs",
+       {"WC30"},
+       "/srv/bbs/WC30/WCFILE.EXE",
+       "-A >C:\\X",
        "WCFILE.EXE: DOSBox would not take these arguments as they stand"},
       {"/srv/%PATH%", {}, "/srv/%PATH%/WCFILE.EXE", "", "/srv/%PATH%" + refused},
       {"/srv/bbs", {"a\nb"}, "/srv/bbs/WC30/WCFILE.EXE", "", "C:\\a?b" + refused},

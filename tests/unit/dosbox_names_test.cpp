@@ -14,9 +14,7 @@ struct Case {
   std::optional<std::string> shown;  // nullopt: DOSBox cannot be given the name for sure
 };
 
-void Check(const Case& c) {
-  EXPECT_EQ(DosboxShortName(c.name, c.siblings), c.shown) << "[" << c.name << "]";
-}
+void Check(const Case& c) { EXPECT_EQ(DosboxShortName(c.name, c.siblings), c.shown) << "[" << c.name << "]"; }
 
 // The short names are those DOSBox 0.74-3's DIR lists for these entries.
 TEST(DosboxNames, AnEightThreeNameStaysAndALongNameGetsTheShortNameDosboxShows) {
@@ -66,8 +64,27 @@ TEST(DosboxNames, AShortNameAnotherEntryMayTakeIsNotGuessed) {
 }
 
 TEST(DosboxNames, ANameDosboxsShellWouldSplitOrReadSpeciallyHasNone) {
-  for (const char* name : {"a,b", "a;b", "a=b", "a[b", "a*b", "a?b", "a\\b", "a:b", "a\"b", "a%b", "a>b", "a|b",
-                           "x.y.z", ".hidden", "abc.", " .txt", "\xC3\x84", "\xC3\x84" "bc d", "a\tb", "a,b c"}) {
+  for (const char* name : {"a,b",
+                           "a;b",
+                           "a=b",
+                           "a[b",
+                           "a*b",
+                           "a?b",
+                           "a\\b",
+                           "a:b",
+                           "a\"b",
+                           "a%b",
+                           "a>b",
+                           "a|b",
+                           "x.y.z",
+                           ".hidden",
+                           "abc.",
+                           " .txt",
+                           "\xC3\x84",
+                           "\xC3\x84"
+                           "bc d",
+                           "a\tb",
+                           "a,b c"}) {
     Check({name, {}, std::nullopt});
   }
 }

@@ -6,16 +6,16 @@
 namespace kx::platform {
 namespace {
 
-const std::vector<std::string> kEntries = {"comspec=/lower", "COMSPEC=/first", "COMSPEC=/second", "EMPTY=",
-                                           "NOEQUALS", "PATH=/bin:/usr/bin", "A=b=c"};
+const std::vector<std::string> kEntries = {
+    "comspec=/lower", "COMSPEC=/first", "COMSPEC=/second", "EMPTY=", "NOEQUALS", "PATH=/bin:/usr/bin", "A=b=c"};
 
 TEST(EnvironmentEntries, FindValueTakesTheFirstEntrySpelledExactly) {
   struct Case {
     std::string_view name;
     std::optional<std::string_view> value;
   };
-  const Case cases[] = {{"COMSPEC", "/first"}, {"comspec", "/lower"}, {"EMPTY", ""},      {"NOEQUALS", std::nullopt},
-                        {"PATH", "/bin:/usr/bin"}, {"PAT", std::nullopt}, {"A", "b=c"}, {"", std::nullopt}};
+  const Case cases[] = {{"COMSPEC", "/first"},     {"comspec", "/lower"}, {"EMPTY", ""}, {"NOEQUALS", std::nullopt},
+                        {"PATH", "/bin:/usr/bin"}, {"PAT", std::nullopt}, {"A", "b=c"},  {"", std::nullopt}};
   for (const Case& c : cases) {
     EXPECT_EQ(FindValue(kEntries, c.name), c.value) << c.name;
     EXPECT_EQ(EntryValue(kEntries, c.name), c.value.value_or("")) << c.name;
@@ -27,14 +27,15 @@ TEST(EnvironmentEntries, SetValueReplacesTheFirstEntryOrAddsOne) {
   SetValue(entries, "COMSPEC", "/new");
   SetValue(entries, "SHELL", "/bin/sh");
   SetValue(entries, "COMSP", "x");
-  const std::vector<std::string> expected = {"comspec=/lower", "COMSPEC=/new", "COMSPEC=/second", "EMPTY=",
-                                             "NOEQUALS", "PATH=/bin:/usr/bin", "A=b=c", "SHELL=/bin/sh", "COMSP=x"};
+  const std::vector<std::string> expected = {"comspec=/lower", "COMSPEC=/new",  "COMSPEC=/second",
+                                             "EMPTY=",         "NOEQUALS",      "PATH=/bin:/usr/bin",
+                                             "A=b=c",          "SHELL=/bin/sh", "COMSP=x"};
   EXPECT_EQ(entries, expected);
 }
 
 TEST(EnvironmentEntries, EntriesWithPrefixGiveTheRestOfTheNameAndTheValue) {
   const std::vector<std::string> entries = {"KALDOREX_DRIVE_C=/srv", "KALDOREX_DRIVE_=x", "KALDOREX_DRIVE_DE=/d",
-                                            "KALDOREX_DRIVE_E", "OTHER_DRIVE_F=/f", "KALDOREX_DRIVE_g=/g=h"};
+                                            "KALDOREX_DRIVE_E",      "OTHER_DRIVE_F=/f",  "KALDOREX_DRIVE_g=/g=h"};
   const auto found = EntriesWithPrefix(entries, "KALDOREX_DRIVE_");
   std::vector<std::pair<std::string_view, std::string_view>> pairs;
   for (const PrefixedEntry& e : found) {

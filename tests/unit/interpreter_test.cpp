@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/interpreter.hpp"
 
 #include <gtest/gtest.h>
@@ -88,10 +89,10 @@ TEST_F(Tree, AMappingThatNamesNoDirectoryIsNoDrive) {
   const auto is_directory = [](const std::string& path) { return fs::is_directory(path); };
   std::vector<std::string> refused;
   // The refused first entry of C: still wins over a later one.
-  const DriveMap map = DriveMap::FromEnvironment(
-      {"KALDOREX_DRIVE_C=" + missing, "KALDOREX_DRIVE_c=" + (root / "c").string(),
-       "KALDOREX_DRIVE_D=" + (root / "d").string()},
-      is_directory, refused);
+  const DriveMap map =
+      DriveMap::FromEnvironment({"KALDOREX_DRIVE_C=" + missing, "KALDOREX_DRIVE_c=" + (root / "c").string(),
+                                 "KALDOREX_DRIVE_D=" + (root / "d").string()},
+                                is_directory, refused);
   EXPECT_EQ(refused, (std::vector<std::string>{"KALDOREX_DRIVE_C=" + missing}));
   EXPECT_FALSE(map.RootOf('C'));
   EXPECT_TRUE(map.RootOf('D'));
@@ -123,7 +124,7 @@ TEST_F(Tree, ARunTellsTheMessagesAndTheProgramThatFailed) {
       {"nothing.exe", {}, true, std::nullopt},
       {"CD NOWHERE", {}, true, std::nullopt},
       {"Q:", {}, true, std::nullopt},
-      {"CD", {}, false, std::nullopt},  // the current directory is said, not a failure
+      {"CD", {}, false, std::nullopt},                      // the current directory is said, not a failure
       {"", R{R::Outcome::Ran, 1, 0}, false, std::nullopt},  // the shell's status is the operator's last command's
   };
   for (const Case& c : cases) {
@@ -384,7 +385,8 @@ TEST_F(Tree, RelativePathEntriesAndEmulatorAreTakenFromTheStartDirectory) {
 TEST_F(Tree, AnEndSignalStopsThePathSearchBetweenItsDirectories) {
   fs::create_directories(root / "empty1");
   fs::create_directories(root / "empty2");
-  environment[2] = "PATH=" + (root / "empty1").string() + ":" + (root / "empty2").string() + ":" + (root / "bin").string();
+  environment[2] =
+      "PATH=" + (root / "empty1").string() + ":" + (root / "empty2").string() + ":" + (root / "bin").string();
   Interpreter interp = Make(root / "c" / "WC30");
   launcher.end_signal = SIGTERM;
   launcher.end_after_asks = 2;  // pending once the current directory and empty1 are searched

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/key_decoder.hpp"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,19 @@ TEST(KeyDecoder, Sequences) {
       {"ctrl+F11 rxvt", "\x1b[23^", {K::Extended(scan::kCtrlF11)}},
       {"alt+F12", "\x1b[24;3~", {K::Extended(scan::kAltF11 + 1)}},
       {"shift+tab", "\x1b[Z", {K::Extended(scan::kShiftTab)}},
-      {"alt+a", "\x1b" "a", {K::Extended(30)}},
+      {"alt+a",
+       "\x1b"
+       "a",
+       {K::Extended(30)}},
       {"alt+Q", "\x1bQ", {K::Extended(16)}},
-      {"alt+1", "\x1b" "1", {K::Extended(120)}},
-      {"alt+0", "\x1b" "0", {K::Extended(129)}},
+      {"alt+1",
+       "\x1b"
+       "1",
+       {K::Extended(120)}},
+      {"alt+0",
+       "\x1b"
+       "0",
+       {K::Extended(129)}},
       {"alt+minus", "\x1b-", {K::Extended(130)}},
       {"alt+equals", "\x1b=", {K::Extended(131)}},
       {"rxvt shift+up", "\x1b[a", {K::Extended(scan::kUp)}},
@@ -92,12 +102,19 @@ TEST(KeyDecoder, Sequences) {
       {"esc esc", "\x1b\x1b", {K::Char(27), K::Char(27)}},
       {"alt+up as esc prefix dropped", "\x1b\x1b[A", {}},
       {"several", "ab\x1b[Dc\r", {K::Char('a'), K::Char('b'), K::Extended(scan::kLeft), K::Char('c'), K::Char(13)}},
-      {"invalid utf8", "\xff" "a", {K::Char('a')}},
+      {"invalid utf8",
+       "\xff"
+       "a",
+       {K::Char('a')}},
       // Found by fuzzing: an over-long sequence must be dropped whole however it is split.
       {"over-long csi", "\x1b[" + std::string(40, '1') + "Ay", {K::Char('y')}},
       {"over-long csi behind esc", "\x1b\x1b[000:999:" + std::string(30, '1') + "9999Ax", {K::Char('x')}},
-      {"over-long csi of digits and plus signs", "N\x1b\x1b[8888088888888881" + std::string(13, '+') + "888C88", {K::Char('N'), K::Char('8'), K::Char('8')}},
-      {"over-long csi ended by the rxvt dollar", "~\x1b[" + std::string(36, '"') + "$\"\"\xff", {K::Char('~'), K::Char('"'), K::Char('"')}},
+      {"over-long csi of digits and plus signs",
+       "N\x1b\x1b[8888088888888881" + std::string(13, '+') + "888C88",
+       {K::Char('N'), K::Char('8'), K::Char('8')}},
+      {"over-long csi ended by the rxvt dollar",
+       "~\x1b[" + std::string(36, '"') + "$\"\"\xff",
+       {K::Char('~'), K::Char('"'), K::Char('"')}},
       {"ss3 with a broken byte", "\x1bO1\x7fz", {K::Char(8), K::Char('z')}},
       // A byte of 0x80 or more ends no sequence: it starts anew, as after CSI.
       {"ss3 then a character beyond ASCII", "\x1bO\xc3\xa9", {K::Char(0x82)}},

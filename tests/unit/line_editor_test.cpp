@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/line_editor.hpp"
 
 #include <gtest/gtest.h>
@@ -78,11 +79,15 @@ TEST(LineEditor, Keys) {
       {"del at end", "abc\x1b[3~", "abc", 3, false, 0},
       {"tab at the start", "\t", "        ", 8, false, 0},
       {"tab after three", "abc\t", "abc     ", 8, false, 0},
-      {"bell keys", "ab\x1b[A\x1b[B\x1b[5~\x1b[6~\x07\x0c\x1e\x1f\x1b[Z\x1b" "a\x1b[1;2P", "ab", 2, false, 11},
+      {"bell keys",
+       "ab\x1b[A\x1b[B\x1b[5~\x1b[6~\x07\x0c\x1e\x1f\x1b[Z\x1b"
+       "a\x1b[1;2P",
+       "ab", 2, false, 11},
       {"F1 silent", "ab\x1bOP\x1b[24~", "ab", 2, false, 0},
-      {"every alt letter and digit key rings", "ab" + AltWith("abcdefghijklmnopqrstuvwxyz1234567890-="), "ab", 2, false, 38},
-      {"ctrl letters are characters", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
-       11, false, 0},
+      {"every alt letter and digit key rings", "ab" + AltWith("abcdefghijklmnopqrstuvwxyz1234567890-="), "ab", 2, false,
+       38},
+      {"ctrl letters are characters", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
+       "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 11, false, 0},
   };
   for (const Case& c : cases) {
     const Result r = Edit(c.bytes);

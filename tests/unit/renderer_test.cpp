@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST_F(Paint, ForgetMakesTheNextPaintAssumeNothingButForeignCellsStayAlone) {
   renderer.Forget();
   const std::string again = Frame();
   EXPECT_NE(again.find('x'), std::string::npos);
-  EXPECT_EQ(again.rfind("\x1b[0;", 0), std::string::npos);  // not starting with a colour: a move comes first
+  EXPECT_EQ(again.rfind("\x1b[0;", 0), std::string::npos);    // not starting with a colour: a move comes first
   EXPECT_NE(again.find("\x1b[0;93;40m"), std::string::npos);  // a full SGR: the pen is not known
 
   screen.MarkAllForeign();
@@ -236,8 +237,10 @@ TEST(PaintWithCapabilities, CursorShapesAndVisibilityFollowWhatTheTerminalHas) {
   const std::vector<Case> cases = {
       {"Ss", {}, {"\x1b[4 q\x1b[?25h", "\x1b[2 q", "\x1b[?25l", "\x1b[4 q\x1b[?25h", "\x1b[0m\x1b[0 q\x1b[?25h"}},
       // cvvis and cnorm show the cursor too; civis takes the shape with it.
-      {"cvvis", EightColours(),
-       {"\x1b[?25h\x1b[?0c", "\x1b[?25h\x1b[?8c", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c", "\x1b[0m\x1b[?25h\x1b[?0c"}},
+      {"cvvis",
+       EightColours(),
+       {"\x1b[?25h\x1b[?0c", "\x1b[?25h\x1b[?8c", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c",
+        "\x1b[0m\x1b[?25h\x1b[?0c"}},
       {"no shapes", Monochrome(), {"\x1b[?25h", "", "\x1b[?25l", "\x1b[?25h", "\x1b[0m\x1b[?25h"}},
       {"no visibility", PlainVt100(), {"", "", "", "", "\x1b[0m"}},
   };

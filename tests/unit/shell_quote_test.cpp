@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/shell_quote.hpp"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,8 @@ std::string RunShell(const std::string& shell, const std::string& script) {
 }
 
 const char* const kTexts[] = {
-    "/tmp/plain",  "/tmp/with space", "/tmp/it's",        "/tmp/\"dq\"",     "/tmp/$(touch PWNED)",
-    "/tmp/$HOME",  "/tmp/`id`",       "/tmp/new\nline",   "/tmp/back\\slash", "/tmp/\\'mix'\\",
-    "/tmp/;|&<>*", "",
+    "/tmp/plain", "/tmp/with space", "/tmp/it's",        "/tmp/\"dq\"",    "/tmp/$(touch PWNED)", "/tmp/$HOME",
+    "/tmp/`id`",  "/tmp/new\nline",  "/tmp/back\\slash", "/tmp/\\'mix'\\", "/tmp/;|&<>*",         "",
 };
 
 // Each shell's parser reads the quoted text back as the same bytes.

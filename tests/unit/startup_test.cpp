@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,9 +29,9 @@ void PrintAndFail(Services& s) {
 
 TEST(ErrorReport, ScreenRowsOfARunTimeErrorAndTheReturnPrompt) {
   test::Rig rig;
-  rig.Type("k");  // typed before the return prompt: discarded with the type-ahead
+  rig.Type("k");                                        // typed before the return prompt: discarded with the type-ahead
   rig.keys.Event(platform::InputEvent::Kind::Timeout);  // the pause: nothing more is waiting
-  rig.Type("j");  // pressed after the pause: ends the prompt
+  rig.Type("j");                                        // pressed after the pause: ends the prompt
   const ExitPlan plan = rig.Run(PrintAndFail);
   EXPECT_TRUE(rig.keys.empty());
   EXPECT_EQ(plan.status, 1);  // a failure is not reported as success
@@ -66,10 +67,13 @@ TEST(ErrorReport, TextsByClass) {
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   EXPECT_TRUE(std::regex_match(text.substr(2, text.size() - 4), kReportLine));
   auto starts_with = [](const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; };
-  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{200})), "\r\nUnprintable error in module KALDOREX at "));
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{200})),
+                          "\r\nUnprintable error in module KALDOREX at "));
   EXPECT_EQ(ErrorReportText(platform::Failure(platform::FailureCode{0x9803})), "\r\nDOS memory-arena error\r\n");
-  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{0x9000})), "\r\nString space corrupt in module KALDOREX"));
-  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{62})), "\r\nInput past end of file in module"));
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{0x9000})),
+                          "\r\nString space corrupt in module KALDOREX"));
+  EXPECT_TRUE(starts_with(ErrorReportText(platform::Failure(platform::FailureCode{62})),
+                          "\r\nInput past end of file in module"));
 }
 
 TEST(ErrorReport, AddressNamesTheOutermostCallSiteStably) {

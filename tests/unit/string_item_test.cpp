@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/string_item.hpp"
 
 #include <gtest/gtest.h>

@@ -19,9 +19,9 @@ using E = TerminalEvent;
 using S = TerminalStep;
 
 constexpr M kModes[] = {M::Operator, M::Raw, M::Child, M::StoppedAtMenu, M::StoppedWithChild};
-constexpr E kEvents[] = {E::Start,       E::HandOver,    E::ChildStarted, E::ChildStopped, E::ChildStoppedOrphaned,
-                         E::ChildExited, E::ChildKilled, E::SuspendAsked, E::Continued,    E::ContinuedInBackground,
-                         E::ContinuedToEnd, E::End,      E::EndBySignal,  E::Crash};
+constexpr E kEvents[] = {E::Start,          E::HandOver,    E::ChildStarted, E::ChildStopped, E::ChildStoppedOrphaned,
+                         E::ChildExited,    E::ChildKilled, E::SuspendAsked, E::Continued,    E::ContinuedInBackground,
+                         E::ContinuedToEnd, E::End,         E::EndBySignal,  E::Crash};
 
 // One line per transition: "Mode Event -> Next: Step Step ...".
 std::string Line(M mode, E event) {
@@ -57,7 +57,7 @@ TEST(TerminalModes, EveryTransition) {
       "Child ContinuedToEnd -> Operator:",
       "Child End -> Operator: TakeForeground SendReset ApplyOperators",
       "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset ApplyOperators",
-      "Child Crash -> Operator: DieBySignal",
+      "Child Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
       "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
       "StoppedAtMenu ContinuedInBackground -> StoppedAtMenu: Stop",
       "StoppedAtMenu ContinuedToEnd -> Operator:",
@@ -85,12 +85,17 @@ TEST(TerminalModes, EveryTransition) {
 
 bool SetsTheTerminal(S step) {
   switch (step) {
-    case S::ApplyRaw: case S::ApplyOperators: case S::ApplyChilds: case S::AdoptChildsIfLineMode:
-    case S::DiscardInput: case S::SendReset: case S::AskCursorPosition: case S::Repaint:
-    case S::TypeAheadIntoChild: case S::PaintLastFrame:
-      return true;
-    default:
-      return false;
+    case S::ApplyRaw:
+    case S::ApplyOperators:
+    case S::ApplyChilds:
+    case S::AdoptChildsIfLineMode:
+    case S::DiscardInput:
+    case S::SendReset:
+    case S::AskCursorPosition:
+    case S::Repaint:
+    case S::TypeAheadIntoChild:
+    case S::PaintLastFrame: return true;
+    default: return false;
   }
 }
 
@@ -139,16 +144,25 @@ TEST(SignalRoutes, WhatEachSignalDoesInEachMode) {
     A action;
   };
   const Case cases[] = {
-      {M::Raw, SIGINT, A::BreakKey},         {M::Child, SIGINT, A::Ignore},
-      {M::Raw, SIGQUIT, A::Crash},           {M::Child, SIGQUIT, A::Ignore},
-      {M::Raw, SIGTERM, A::End},             {M::Child, SIGTERM, A::ForwardToChild},
-      {M::Raw, SIGHUP, A::End},              {M::StoppedWithChild, SIGHUP, A::ForwardToChild},
-      {M::Operator, SIGTERM, A::End},        {M::StoppedAtMenu, SIGTERM, A::End},
-      {M::Raw, SIGTSTP, A::Suspend},         {M::Child, SIGTSTP, A::Ignore},
+      {M::Raw, SIGINT, A::BreakKey},
+      {M::Child, SIGINT, A::Ignore},
+      {M::Raw, SIGQUIT, A::Crash},
+      {M::Child, SIGQUIT, A::Ignore},
+      {M::Raw, SIGTERM, A::End},
+      {M::Child, SIGTERM, A::ForwardToChild},
+      {M::Raw, SIGHUP, A::End},
+      {M::StoppedWithChild, SIGHUP, A::ForwardToChild},
+      {M::Operator, SIGTERM, A::End},
+      {M::StoppedAtMenu, SIGTERM, A::End},
+      {M::Raw, SIGTSTP, A::Suspend},
+      {M::Child, SIGTSTP, A::Ignore},
       {M::StoppedAtMenu, SIGTSTP, A::Ignore},
-      {M::Raw, SIGCONT, A::Continue},        {M::Child, SIGCONT, A::Ignore},
-      {M::Raw, SIGWINCH, A::Repaint},        {M::Child, SIGWINCH, A::KeepForLater},
-      {M::Child, SIGCHLD, A::ChildChanged},  {M::Raw, SIGPIPE, A::Ignore},
+      {M::Raw, SIGCONT, A::Continue},
+      {M::Child, SIGCONT, A::Ignore},
+      {M::Raw, SIGWINCH, A::WindowChanged},
+      {M::Child, SIGWINCH, A::KeepForLater},
+      {M::Child, SIGCHLD, A::ChildChanged},
+      {M::Raw, SIGPIPE, A::Ignore},
       {M::Raw, SIGUSR1, A::Ignore},
   };
   for (const Case& c : cases) {

@@ -43,9 +43,13 @@ TEST(Utf8, EncodesOneToFourBytes) {
     char32_t ch;
     std::string_view bytes;
   };
-  const Case cases[] = {{U'\0', std::string_view("\0", 1)}, {U'~', "~"},      {U'\u00E9', "\xC3\xA9"},
-                        {U'\u07FF', "\xDF\xBF"},            {U'\u2554', "\xE2\x95\x94"},
-                        {U'\uFFFD', "\xEF\xBF\xBD"},         {U'\U0001F600', "\xF0\x9F\x98\x80"}};
+  const Case cases[] = {{U'\0', std::string_view("\0", 1)},
+                        {U'~', "~"},
+                        {U'\u00E9', "\xC3\xA9"},
+                        {U'\u07FF', "\xDF\xBF"},
+                        {U'\u2554', "\xE2\x95\x94"},
+                        {U'\uFFFD', "\xEF\xBF\xBD"},
+                        {U'\U0001F600', "\xF0\x9F\x98\x80"}};
   for (const Case& c : cases) {
     std::string out;
     AppendUtf8(c.ch, out);

@@ -1,10 +1,11 @@
-// Bytes with every control code into the text output: the print position
+// SPDX-License-Identifier: MIT
+// Bytes with every control code into the text console: the print position
 // stays on the screen and row 25 never scrolls.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "support/fake_host.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

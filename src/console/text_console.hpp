@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // The text console: the operations the program draws its screens with, on
 // the cell screen or, when standard output is redirected, as bytes there.
+// The painter puts the screen on the terminal; the redirected output
+// gathers the bytes for standard output.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure.hpp"
+#include "console/painter.hpp"
+#include "console/redirected_output.hpp"
 #include "console/screen.hpp"
+#include "platform/failure.hpp"
 #include "platform/host.hpp"
 #include "platform/renderer.hpp"
 
@@ -22,8 +27,11 @@ class TextConsole {
   using Where = platform::SourcePlace;
 
   // `terminal` may be null: the grid is then painted nowhere.
-  TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output,
-              bool output_to_stdout, platform::Clock& clock);
+  TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output, bool output_to_stdout,
+              platform::Clock& clock);
+  // The painter keeps a reference to the screen.
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
 
   // Takes the console over as found: its size (with the size rules) and,
   // when known, its cursor position. Nothing is written.
@@ -51,16 +59,16 @@ class TextConsole {
   void SetPosition(int row, int col) { screen_.SetPosition(row, col); }
   void ShowCursor(platform::CursorShape shape);
   void ShowCursorAt(int row, int col, platform::CursorShape shape);
-  void HideCursor();
+  void HideCursor() { painter_.HideCursor(); }
   // After another program: its cursor position becomes the print position.
   void AdoptConsolePosition(int row, int col);
   // Before another program: the cursor shown at the print position with the
   // normal shape, everything painted, the colours reset to the terminal's.
   void HandOver();
   // Marks what the terminal shows as written by someone else.
-  void ForgetTerminal();
+  void ForgetTerminal() { painter_.Forget(); }
   // Sends the reset of every mode a child may have left set.
-  void SendReset();
+  void SendReset() { painter_.SendReset(); }
   // The line editor's bell: one at most for each read of input, so that a
   // long paste into a full line rings once, not once a character.
   void Beep() {
@@ -81,13 +89,12 @@ class TextConsole {
   // same write, after the paint.
   void Flush(std::string_view then = {});
   // The window may have changed size: repaints everything when it did.
-  void Resize();
+  void RepaintIfResized();
   // Repaints everything: the terminal shows what others wrote.
   void Repaint();
   // The window is smaller than the screen (the label row aside): it shows
   // only a line saying so.
-  bool WindowTooSmall() const;
-  std::string BelowTheLine() const;
+  bool WindowTooSmall() const { return painter_.WindowTooSmall(); }
   // Gives the terminal back: cursor shown at the print position with the
   // terminal's own shape, colours reset; the cells stay.
   void Release();
@@ -95,47 +102,30 @@ class TextConsole {
   bool output_to_stdout() const { return output_to_stdout_; }
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
-  platform::Terminal* terminal() { return terminal_; }
+  platform::Terminal* terminal() { return painter_.terminal(); }
 
  private:
   // `clears`: the operation clears the screen, so where it starts matters not.
   void BeginScreenOperation(bool clears = false);
   void StartAt(std::pair<int, int> cursor);
   void LocateIfNeeded();
-  void StdoutByte(std::uint8_t code);
-  void StdoutLineEnd();
-  // Redirected output goes out before every read, hand-over and the end
-  // (and when much has gathered): a reader of a pipe sees each prompt
-  // before the program waits, with one write for all that came before it.
-  void FlushStdout();
-  int Column() const { return output_to_stdout_ ? stdout_column_ : screen_.col(); }
+  int Column() const { return output_to_stdout_ ? redirected_.column() : screen_.col(); }
   void DrawLabelRow();
   void ZoneEnding();
   void WriteBytes(std::string_view text);
-  // The window the screen needs.
-  platform::TerminalSize SmallestWindow() const;
-  // In a window too small for the screen: the one line that says so, once.
-  void ShowWindowTooSmall();
 
-  platform::Terminal* terminal_;
-  platform::StandardOutput* standard_output_;
   bool output_to_stdout_;
   platform::Clock& clock_;
   Screen screen_{80, 25};
-  platform::Renderer renderer_;
-  platform::CursorState cursor_;
+  Painter painter_;  // after screen_, which it paints
+  RedirectedOutput redirected_;
   int foreground_ = 7;
   int background_ = 0;
-  int stdout_column_ = 1;
-  std::string stdout_pending_;
   Locate locate_;
   bool blank_at_first_operation_ = false;
   bool scroll_at_first_operation_ = false;
   bool label_row_shown_ = false;
   bool rang_since_input_ = false;
-  platform::TerminalSize window_;  // the terminal's size, as last asked
-  bool handed_over_ = false;  // the terminal has been a child's at least once
-  bool small_notice_shown_ = false;
 };
 
 }  // namespace kx::console

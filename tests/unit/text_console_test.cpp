@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "support/screen_fixture.hpp"
@@ -99,9 +100,9 @@ TEST_F(Console, ZoneEnding) {
     std::pair<int, int> expected;
   };
   const Case cases[] = {
-      {1, 26, {1, 29}},   // position 27: two spaces to the zone at 29
-      {1, 0, {1, 15}},    // an empty item at column 1 goes to the next zone
-      {1, 56, {2, 1}},    // at column 57 the zone ending is a line end
+      {1, 26, {1, 29}},  // position 27: two spaces to the zone at 29
+      {1, 0, {1, 15}},   // an empty item at column 1 goes to the next zone
+      {1, 56, {2, 1}},   // at column 57 the zone ending is a line end
       {1, 13, {1, 15}},
   };
   for (const Case& c : cases) {
@@ -119,9 +120,9 @@ TEST_F(Console, ControlCodes) {
     std::pair<int, int> expected;
   };
   const Case cases[] = {
-      {{3, 5}, 0x09, {3, 9}},  {{3, 9}, 0x09, {3, 17}}, {{3, 5}, 0x0B, {1, 1}},   {{3, 5}, 0x0D, {4, 1}},
-      {{3, 5}, 0x0A, {4, 1}},  {{3, 80}, 0x1C, {4, 1}}, {{24, 80}, 0x1C, {24, 80}}, {{3, 1}, 0x1D, {2, 80}},
-      {{1, 1}, 0x1D, {1, 1}},  {{1, 4}, 0x1E, {1, 4}},  {{24, 4}, 0x1F, {24, 4}}, {{3, 5}, 0x07, {3, 5}},
+      {{3, 5}, 0x09, {3, 9}}, {{3, 9}, 0x09, {3, 17}}, {{3, 5}, 0x0B, {1, 1}},     {{3, 5}, 0x0D, {4, 1}},
+      {{3, 5}, 0x0A, {4, 1}}, {{3, 80}, 0x1C, {4, 1}}, {{24, 80}, 0x1C, {24, 80}}, {{3, 1}, 0x1D, {2, 80}},
+      {{1, 1}, 0x1D, {1, 1}}, {{1, 4}, 0x1E, {1, 4}},  {{24, 4}, 0x1F, {24, 4}},   {{3, 5}, 0x07, {3, 5}},
   };
   for (const Case& c : cases) {
     out.ClearScreen();
@@ -147,8 +148,8 @@ TEST_F(Console, SetColoursAttributeFormulaAndRange) {
     int bg;
     std::uint8_t attr;
   };
-  const Case cases[] = {{14, 0, 0x0E}, {11, 0, 0x0B}, {1, 0, 0x01}, {26, 0, 0x8A}, {28, 0, 0x8C}, {0, 0, 0x00},
-                        {7, 12, 0x47}};
+  const Case cases[] = {{14, 0, 0x0E}, {11, 0, 0x0B}, {1, 0, 0x01}, {26, 0, 0x8A},
+                        {28, 0, 0x8C}, {0, 0, 0x00},  {7, 12, 0x47}};
   for (const Case& c : cases) {
     out.SetColours(c.fg, c.bg);
     EXPECT_EQ(screen().attr(), c.attr) << c.fg << "," << c.bg;
@@ -222,7 +223,7 @@ TEST(ConsoleStart, SizesAndStartingCursor) {
     int cols;
     int rows;
   };
-  const Case cases[] = {{{80, 25}, 80, 25}, {{40, 25}, 40, 25}, {{80, 43}, 80, 43}, {{80, 50}, 80, 50},
+  const Case cases[] = {{{80, 25}, 80, 25}, {{40, 25}, 40, 25},  {{80, 43}, 80, 43}, {{80, 50}, 80, 50},
                         {{80, 24}, 80, 25}, {{132, 40}, 80, 25}, {{40, 30}, 40, 25}};
   for (const Case& c : cases) {
     TextConsole out(nullptr, nullptr, false, clock);

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "console/keyboard.hpp"
-#include "console/line_prompt.hpp"
+#include "console/prompts.hpp"
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
 #include "support/screen_fixture.hpp"
@@ -101,7 +102,7 @@ TEST_F(Prompt, CursorShapeFollowsInsertMode) {
   ASSERT_NE(block, std::string::npos);
   EXPECT_LT(underline, block);
   EXPECT_NE(w.find("\x1b[4 q", block), std::string::npos);  // Left turned insert off again
-  EXPECT_NE(w.rfind("\x1b[?25l"), std::string::npos);      // hidden when the line is done
+  EXPECT_NE(w.rfind("\x1b[?25l"), std::string::npos);       // hidden when the line is done
 }
 
 TEST_F(Prompt, EchoOfOneCharacterIsAFewBytes) {
@@ -132,7 +133,7 @@ TEST_F(Prompt, APastedLineIsPaintedInFewBytes) {
 
 TEST_F(Prompt, ABatchThatWouldOverflowIsRefusedWholeWithOneBell) {
   keys_in.Bytes(std::string(250, 'a'));
-  keys_in.Bytes(keys::kEnd);  // an editing key: what is batched is placed first
+  keys_in.Bytes(keys::kEnd);   // an editing key: what is batched is placed first
   keys_in.Bytes("bcdefghij");  // nine more in one batch: refused
   keys_in.Bytes(keys::kEnter);
   terminal.written.clear();
@@ -187,7 +188,7 @@ TEST_F(Prompt, AResizeRepaintsEverythingFromAnErasedTerminal) {
   out.Flush();
   terminal.written.clear();
   terminal.size = {100, 30};
-  keys_in.Event(platform::InputEvent::Kind::Resize);
+  keys_in.Event(platform::InputEvent::Kind::WindowChanged);
   keys_in.Bytes("k");
   keyboard.KeyWait();
   const std::string& w = terminal.written;

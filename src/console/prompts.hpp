@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line prompt and the number prompt: the prompt text, the line editor
 // on screen, and the redo sequence for an answer that is not one item.
 #pragma once
@@ -10,7 +11,7 @@
 #include "platform/failure.hpp"
 #include "console/keyboard.hpp"
 #include "console/line_editor.hpp"
-#include "console/text_output.hpp"
+#include "console/text_console.hpp"
 
 namespace kx::console {
 

@@ -1,4 +1,5 @@
-#include "console/line_prompt.hpp"
+// SPDX-License-Identifier: MIT
+#include "console/prompts.hpp"
 
 #include <vector>
 
@@ -17,9 +18,10 @@ namespace {
 
 using platform::FailureCode;
 
-// At most 16 typed characters are placed at once. The size shows: a batch
-// that would take the line past its 255 characters is refused whole, with
-// one bell, so the batches decide which characters of a burst are kept.
+// At most 16 typed characters are placed at once, as on the PC. The size
+// shows, so it is kept: a batch that would take the line past its 255
+// characters is refused whole, with one bell, so the batches decide which
+// characters of a burst are kept, and another size would keep others.
 constexpr std::size_t kBatchSize = 16;
 
 // Where the answer line stands on the screen. The line starts where the
@@ -202,12 +204,8 @@ std::string Prompts::EditAnswer() {
         editor.MoveToEnd();
         view.Leave();
         throw platform::BreakRequested{};
-      case EditAction::ToggleLabels:
-        console_.SetLabelRow(!console_.label_row_shown());
-        break;
-      default:
-        view.Redraw(editor.Apply(action));
-        break;
+      case EditAction::ToggleLabels: console_.SetLabelRow(!console_.label_row_shown()); break;
+      default: view.Redraw(editor.Apply(action)); break;
     }
     view.ShowCursor();
   }

@@ -1,10 +1,10 @@
-#include "console/text_output.hpp"
+// SPDX-License-Identifier: MIT
+#include "console/text_console.hpp"
 
 #include <array>
 #include <cstdio>
 #include <utility>
 
-#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 
 namespace kx::console {
@@ -12,12 +12,6 @@ namespace kx::console {
 using platform::CursorShape;
 
 namespace {
-
-// Redirected output waits for the next read, hand-over or end; a script that
-// prints much between two reads still goes out in pieces of about this size.
-constexpr std::size_t kStdoutBufferBytes = 64 * 1024;
-
-constexpr std::string_view kWindowTooSmall[] = {"KALDOREX needs a window of at least ", "; this one is ", "."};
 
 bool SizeIsKept(platform::TerminalSize size) {
   return (size.rows == 25 && (size.cols == 80 || size.cols == 40)) ||
@@ -33,13 +27,12 @@ bool HasControlCode(std::string_view text) {
 
 }  // namespace
 
-TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output,
-                         bool output_to_stdout, platform::Clock& clock)
-    : terminal_(terminal),
-      standard_output_(standard_output),
-      output_to_stdout_(output_to_stdout),
+TextConsole::TextConsole(platform::Terminal* terminal, platform::StandardOutput* standard_output, bool output_to_stdout,
+                         platform::Clock& clock)
+    : output_to_stdout_(output_to_stdout),
       clock_(clock),
-      renderer_(terminal ? terminal->Utf8() : true, terminal ? terminal->Capabilities() : platform::TerminalCapabilities{}) {}
+      painter_(screen_, terminal, output_to_stdout),
+      redirected_(standard_output) {}
 
 void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<int, int>> cursor) {
   const bool kept = SizeIsKept(size);
@@ -48,10 +41,7 @@ void TextConsole::TakeOver(platform::TerminalSize size, std::optional<std::pair<
   screen_ = Screen(cols, rows);
   screen_.MarkAllForeign();
   blank_at_first_operation_ = !kept;
-  renderer_.SetTerminalSize(size.cols, size.rows);
-  renderer_.Forget();
-  window_ = size;
-  small_notice_shown_ = false;
+  painter_.TakeOver(size);
   locate_ = nullptr;
   if (cursor) StartAt(*cursor);
 }
@@ -180,15 +170,15 @@ void TextConsole::WriteCharacter(std::uint8_t code) {
     return;
   }
   if (code == 0x0D || code == 0x0A) {
-    StdoutLineEnd();
+    redirected_.LineEnd();
   } else {
-    StdoutByte(code);
+    redirected_.Byte(code);
   }
 }
 
 void TextConsole::WriteGlyph(std::uint8_t code) {
   if (output_to_stdout_) {
-    StdoutByte(code);
+    redirected_.Byte(code);
   } else {
     screen_.WriteGlyph(code);
   }
@@ -196,36 +186,17 @@ void TextConsole::WriteGlyph(std::uint8_t code) {
 
 void TextConsole::LineEnd() {
   if (output_to_stdout_) {
-    StdoutLineEnd();
+    redirected_.LineEnd();
   } else {
     screen_.LineEnd();
   }
 }
 
-void TextConsole::StdoutByte(std::uint8_t code) {
-  stdout_pending_ += static_cast<char>(code);
-  ++stdout_column_;
-}
-
-void TextConsole::StdoutLineEnd() {
-  stdout_pending_ += "\r\n";
-  stdout_column_ = 1;
-  if (stdout_pending_.size() >= kStdoutBufferBytes) FlushStdout();
-}
-
-void TextConsole::FlushStdout() {
-  if (stdout_pending_.empty()) return;
-  if (standard_output_) standard_output_->Write(stdout_pending_);
-  stdout_pending_.clear();
-}
-
 void TextConsole::ShowCursor(CursorShape shape) { ShowCursorAt(screen_.row(), screen_.col(), shape); }
 
 void TextConsole::ShowCursorAt(int row, int col, CursorShape shape) {
-  cursor_ = platform::CursorState{row, std::min(col, screen_.cols()), shape};
+  painter_.SetCursor(platform::CursorState{row, std::min(col, screen_.cols()), shape});
 }
-
-void TextConsole::HideCursor() { cursor_.shape = CursorShape::Hidden; }
 
 void TextConsole::AdoptConsolePosition(int row, int col) {
   screen_.SetPosition(row, col);
@@ -234,37 +205,9 @@ void TextConsole::AdoptConsolePosition(int row, int col) {
 }
 
 void TextConsole::HandOver() {
-  handed_over_ = true;
-  FlushStdout();
+  redirected_.Flush();
   ShowCursor(CursorShape::Normal);
-  const platform::PaintEvents events = screen_.TakeEvents();
-  if (!terminal_) return;
-  if (WindowTooSmall()) {
-    // The child writes below the line; what it leaves is forgotten after it.
-    ShowWindowTooSmall();
-    terminal_->Write(BelowTheLine());
-    small_notice_shown_ = false;
-    return;
-  }
-  // The last frame and the colour reset in one write.
-  std::string out;
-  renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
-  out += platform::escape::kSgrReset;
-  terminal_->Write(out);
-  renderer_.Forget();
-}
-
-void TextConsole::SendReset() {
-  if (!terminal_) return;
-  std::string out;
-  renderer_.ResetModes(out);
-  terminal_->Write(out);
-}
-
-void TextConsole::ForgetTerminal() {
-  screen_.MarkAllForeign();
-  renderer_.Forget();
-  small_notice_shown_ = false;
+  painter_.HandOver();
 }
 
 void TextConsole::SetLabelRow(bool shown) {
@@ -288,8 +231,7 @@ void TextConsole::DrawLabelRow() {
 
 void TextConsole::WriteDirect(std::string_view text) {
   if (output_to_stdout_) {
-    stdout_pending_ += text;
-    if (stdout_pending_.size() >= kStdoutBufferBytes) FlushStdout();
+    redirected_.Direct(text);
     return;
   }
   LocateIfNeeded();
@@ -314,84 +256,24 @@ void TextConsole::WriteDirect(std::string_view text) {
 }
 
 void TextConsole::Flush(std::string_view then) {
-  FlushStdout();
-  const platform::PaintEvents events = screen_.TakeEvents();
-  if (!terminal_) return;
-  if (WindowTooSmall()) {
-    // The grid goes on; it is painted whole once the window is large enough.
-    ShowWindowTooSmall();
-    if (!then.empty()) terminal_->Write(then);
-    return;
-  }
-  std::string out;
-  renderer_.Paint(std::as_const(screen_).grid(), events, cursor_, out);
-  out += then;
-  if (!out.empty()) terminal_->Write(out);
+  redirected_.Flush();
+  painter_.Paint(then);
 }
 
-platform::TerminalSize TextConsole::SmallestWindow() const {
-  // Every row of the text window; the label row below it may be cut off.
-  return platform::TerminalSize{screen_.cols(), screen_.rows() - 1};
-}
-
-// The cursor shown on the row below that line (which may have wrapped).
-std::string TextConsole::BelowTheLine() const { return "\r\n" + renderer_.capabilities().cursor_show; }
-
-bool TextConsole::WindowTooSmall() const {
-  // Redirected output paints nothing on the terminal, so no size matters.
-  const platform::TerminalSize least = SmallestWindow();
-  return terminal_ && !output_to_stdout_ && (window_.cols < least.cols || window_.rows < least.rows);
-}
-
-void TextConsole::ShowWindowTooSmall() {
-  if (small_notice_shown_) return;
-  small_notice_shown_ = true;
-  const auto size_text = [](platform::TerminalSize size) {
-    return std::to_string(size.cols) + "x" + std::to_string(size.rows);
-  };
-  const platform::TerminalCapabilities& caps = renderer_.capabilities();
-  std::string out = std::string(platform::escape::kSgrReset) + caps.clear + caps.cursor_hide;
-  out += std::string(kWindowTooSmall[0]) + size_text(SmallestWindow()) + std::string(kWindowTooSmall[1]) +
-         size_text(window_) + std::string(kWindowTooSmall[2]);
-  terminal_->Write(out);
-  renderer_.Invalidate();  // the next paint erases the line and paints everything
-}
-
-void TextConsole::Resize() {
-  if (!terminal_) return;
-  const platform::TerminalSize size = terminal_->Size();
-  // The same size again: what the terminal shows is still right.
-  if (size.cols == window_.cols && size.rows == window_.rows) return;
-  Repaint();
+void TextConsole::RepaintIfResized() {
+  if (painter_.WindowResized()) Repaint();
 }
 
 void TextConsole::Repaint() {
-  if (!terminal_) return;
-  window_ = terminal_->Size();
-  small_notice_shown_ = false;
-  renderer_.SetTerminalSize(window_.cols, window_.rows);
-  renderer_.Invalidate();
-  Flush();
+  if (!painter_.terminal()) return;
+  redirected_.Flush();
+  painter_.Repaint();
 }
 
 void TextConsole::Release() {
-  FlushStdout();
+  redirected_.Flush();
   ShowCursor(CursorShape::Normal);
-  // After children, whatever one left set is reset first (the crash and
-  // signal paths send the same); the cursor then goes back to where the
-  // program leaves it, and the terminal to its own colours and shape. A
-  // run that started none sends only what the terminal's entry lists.
-  if (terminal_ && handed_over_) {
-    std::string reset;
-    renderer_.ResetModes(reset);
-    terminal_->Write(reset);
-  }
-  Flush();
-  if (!terminal_) return;
-  std::string out;
-  if (WindowTooSmall()) out += BelowTheLine();
-  renderer_.Release(out);
-  terminal_->Write(out);
+  painter_.Release();
 }
 
 }  // namespace kx::console

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <iterator>
 
@@ -37,8 +38,12 @@ constexpr RouteRow kRoutes[] = {
     {SIGPIPE, {A::Ignore, A::Ignore, A::Ignore, A::Ignore, A::Ignore}},
 };
 
-constexpr int kRoutedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGCHLD, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
-static_assert(std::size(kRoutedSignals) == std::size(kRoutes));
+// The signals of the table, in its order.
+constexpr auto kRoutedSignals = [] {
+  std::array<int, std::size(kRoutes)> signals{};
+  for (std::size_t i = 0; i < signals.size(); ++i) signals[i] = kRoutes[i].signal_number;
+  return signals;
+}();
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 

@@ -11,9 +11,16 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 }  // namespace
 
-void RedirectedOutput::Byte(std::uint8_t code) {
-  pending_ += static_cast<char>(code);
-  ++column_;
+void RedirectedOutput::Text(std::string_view text) {
+  for (;;) {
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view run = text.substr(0, end);
+    pending_ += run;
+    column_ += static_cast<int>(run.size());
+    if (end == std::string_view::npos) return;
+    LineEnd();
+    text.remove_prefix(end + 1);
+  }
 }
 
 void RedirectedOutput::LineEnd() {

@@ -18,7 +18,12 @@ class RedirectedOutput {
   explicit RedirectedOutput(platform::StandardOutput* out) : out_(out) {}
 
   // One byte as it is; the column grows by one.
-  void Byte(std::uint8_t code);
+  void Byte(std::uint8_t code) {
+    pending_ += static_cast<char>(code);
+    ++column_;
+  }
+  // Bytes as they are, each CR or LF a line end: Byte and LineEnd in one.
+  void Text(std::string_view text);
   // CR LF; the column goes back to 1.
   void LineEnd();
   // The error report's text as it is; the column is left alone.

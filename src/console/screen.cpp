@@ -16,7 +16,7 @@ void Screen::SetPosition(int row, int col) {
 
 void Screen::FillRow(int row, std::uint8_t glyph, std::uint8_t attr) {
   Touch(row);
-  for (int c = 1; c <= cols(); ++c) grid_.at(row, c) = Cell{glyph, attr, false};
+  std::fill_n(&grid_.at(row, 1), cols(), Cell{glyph, attr, false});
 }
 
 void Screen::ScrollWindow() {

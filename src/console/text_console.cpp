@@ -156,7 +156,11 @@ void TextConsole::ZoneEnding() {
 }
 
 void TextConsole::WriteBytes(std::string_view text) {
-  for (const char c : text) WriteCharacter(static_cast<std::uint8_t>(c));
+  if (output_to_stdout_) {
+    redirected_.Text(text);
+    return;
+  }
+  for (const char c : text) screen_.WriteCharacter(static_cast<std::uint8_t>(c));
 }
 
 void TextConsole::WriteText(std::string_view text) {

@@ -105,8 +105,14 @@ std::string_view GlyphBytes(std::uint8_t code, bool utf8) {
 
 std::string Cp437FromUtf8(std::string_view utf8) {
   std::string out;
+  out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
+    // ASCII, most of every text, is itself.
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out += utf8[i++];
+      continue;
+    }
     const Utf8Char decoded = DecodeUtf8(utf8.substr(i));
     if (decoded.status != Utf8Char::Status::Ok) {
       // Not UTF-8 (or cut short): one '?' for the bytes that make no character.
@@ -115,11 +121,7 @@ std::string Cp437FromUtf8(std::string_view utf8) {
       continue;
     }
     i += decoded.length;
-    if (decoded.ch < 0x80) {
-      out += static_cast<char>(decoded.ch);
-    } else {
-      out += static_cast<char>(UnicodeToCp437(decoded.ch).value_or('?'));
-    }
+    out += static_cast<char>(UnicodeToCp437(decoded.ch).value_or('?'));
   }
   return out;
 }

@@ -6,7 +6,9 @@
 namespace kx::platform {
 namespace {
 
-std::optional<CallSite> g_outermost;
+// The place of the outermost service call in progress; its name is worked
+// out only when a failure reports it.
+std::optional<SourcePlace> g_outermost;
 
 std::uint16_t HashName(std::string_view path) {
   // Only the file's own name, so the digits do not depend on where the
@@ -28,7 +30,7 @@ CallSite CallSite::From(const SourcePlace& where) {
 
 ServiceCall::ServiceCall(const SourcePlace& where) {
   if (!g_outermost) {
-    g_outermost = CallSite::From(where);
+    g_outermost = where;
     outermost_ = true;
   }
 }
@@ -37,7 +39,10 @@ ServiceCall::~ServiceCall() {
   if (outermost_) g_outermost.reset();
 }
 
-std::optional<CallSite> ServiceCall::Outermost() { return g_outermost; }
+std::optional<CallSite> ServiceCall::Outermost() {
+  if (!g_outermost) return std::nullopt;
+  return CallSite::From(*g_outermost);
+}
 
 Failure::Failure(FailureCode code, const SourcePlace& where)
     : code_(code), site_(ServiceCall::Outermost().value_or(CallSite::From(where))) {}

@@ -9,18 +9,6 @@ namespace kx::system {
 
 using platform::LaunchResult;
 
-namespace {
-
-// The program a command text names: its first word.
-std::string FirstWord(std::string_view command) {
-  const std::size_t start = command.find_first_not_of(' ');
-  if (start == std::string_view::npos) return "";
-  const std::size_t end = command.find(' ', start);
-  return std::string(command.substr(start, end == std::string_view::npos ? end : end - start));
-}
-
-}  // namespace
-
 // The screen and terminal are handed over only when something will use
 // them; whatever was handed over is taken back at the end of the run. The
 // terminal's session does the steps; without a terminal only the console's
@@ -82,7 +70,8 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
     result = host_.launcher->Run(request);
     // Another interpreter's messages are not known; its status is the command's.
     if (result.Failed()) {
-      outcome.failed_program = FailedProgram{FirstWord(command), result.exit_status, result.signal_number};
+      outcome.failed_program =
+          FailedProgram{std::string(ProgramName(command)), result.exit_status, result.signal_number};
     }
   } else {
     outcome = interpreter_.Execute(command, session);

@@ -158,6 +158,13 @@ bool DisplayAvailable(const std::vector<std::string>& environment) {
 
 }  // namespace
 
+std::string_view ProgramName(std::string_view command) {
+  const std::string_view text = Trim(command);
+  std::size_t end = 0;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  return text.substr(0, end);
+}
+
 Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platform::Launcher& launcher,
                          std::vector<std::string> environment, bool utf8_names)
     : drives_(std::move(drives)),
@@ -219,10 +226,8 @@ void Interpreter::ExecuteCommand(std::string_view command, ChildSession& session
   const std::string_view text = Trim(command);
   if (text.empty() || RunBuiltin(text, session)) return;
   Words words;
-  std::size_t first_end = 0;
-  while (first_end < text.size() && !IsBlank(text[first_end])) ++first_end;
-  words.first = std::string(text.substr(0, first_end));
-  words.rest = std::string(Trim(text.substr(first_end)));
+  words.first = std::string(ProgramName(text));
+  words.rest = std::string(Trim(text.substr(words.first.size())));
   RunProgram(words, session);
 }
 

@@ -46,6 +46,10 @@ struct RunOutcome {
   }
 };
 
+// The program a command text names: its first word, blanks before it
+// skipped, as the interpreter splits a command.
+std::string_view ProgramName(std::string_view command);
+
 class Interpreter {
  public:
   // `start_directory` is the program's starting directory on the host.

@@ -11,12 +11,12 @@ using platform::LaunchResult;
 
 // The screen and terminal are handed over only when something will use
 // them; whatever was handed over is taken back at the end of the run. The
-// terminal's session does the steps; without a terminal only the console's
-// own remain.
+// terminal's session does the steps; without a terminal the console's own
+// steps of it remain.
 class CommandRunner::Session : public ChildSession {
  public:
-  Session(console::TextConsole& console, platform::Host& host)
-      : console_(console), terminal_(host.terminal), stdin_(host.stdin_input) {}
+  Session(ConsoleSession& steps, console::TextConsole& console, platform::Terminal* terminal)
+      : steps_(steps), console_(console), terminal_(terminal) {}
 
   void HandOver() override {
     if (handed_over_) return;
@@ -25,8 +25,8 @@ class CommandRunner::Session : public ChildSession {
       terminal_->HandOver();
       return;
     }
-    console_.HandOver();
-    if (stdin_) stdin_->GiveBackReadAhead();
+    steps_.PaintLastFrame();
+    steps_.GiveBackReadAhead();
   }
 
   void TakeBack() {
@@ -36,27 +36,27 @@ class CommandRunner::Session : public ChildSession {
       terminal_->TakeBack();
       return;
     }
-    console_.ForgetTerminal();
+    steps_.ForgetScreen();
     console_.HideCursor();
   }
 
  private:
+  ConsoleSession& steps_;
   console::TextConsole& console_;
   platform::Terminal* terminal_;
-  platform::ByteSource* stdin_;
   bool handed_over_ = false;
 };
 
 CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                             Interpreter& interpreter)
-    : console_(console), keyboard_(keyboard), host_(host), interpreter_(interpreter) {}
+                             Interpreter& interpreter, ConsoleSession& console_steps)
+    : console_(console), keyboard_(keyboard), host_(host), interpreter_(interpreter), console_steps_(console_steps) {}
 
 RunOutcome CommandRunner::Run(std::string_view command, Where where) {
   platform::ServiceCall call(where);
   if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
-  Session session(console_, host_);
+  Session session(console_steps_, console_, host_.terminal);
   LaunchResult result;
   RunOutcome outcome;
   // Only an entry spelled exactly COMSPEC= names another interpreter.

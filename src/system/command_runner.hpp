@@ -9,6 +9,7 @@
 #include "console/keyboard.hpp"
 #include "console/text_console.hpp"
 #include "platform/host.hpp"
+#include "system/console_steps.hpp"
 #include "system/interpreter.hpp"
 
 namespace kx::system {
@@ -20,7 +21,7 @@ class CommandRunner {
   using Where = platform::SourcePlace;
 
   CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                Interpreter& interpreter);
+                Interpreter& interpreter, ConsoleSession& console_steps);
 
   // What the run showed of failure, for PauseIfFailed.
   RunOutcome Run(std::string_view command, Where where = Where::Current());
@@ -37,6 +38,7 @@ class CommandRunner {
   console::Keyboard& keyboard_;
   platform::Host& host_;
   Interpreter& interpreter_;
+  ConsoleSession& console_steps_;
 };
 
 }  // namespace kx::system

@@ -138,8 +138,8 @@ Services::Services(platform::Host& h)
       prompts(console, keyboard, PromptTexts()),
       interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher, h.environment->Entries(),
                   h.utf8_locale),
-      runner(console, keyboard, h, interpreter),
-      console_session(console, keyboard, h.terminal, h.stdin_input) {
+      console_session(console, keyboard, h.terminal, h.stdin_input),
+      runner(console, keyboard, h, interpreter, console_session) {
   if (h.terminal) h.terminal->SetConsoleSteps(&console_session);
 }
 

@@ -32,8 +32,8 @@ class Services {
   console::Keyboard keyboard;
   console::Prompts prompts;
   Interpreter interpreter;
+  ConsoleSession console_session;  // the console's steps, in the terminal's session or without one
   CommandRunner runner;
-  ConsoleSession console_session;  // the console's steps in the terminal's session
 };
 
 struct ExitPlan {

@@ -44,7 +44,7 @@ void MeasureStartToScreen(const Tools& tools) {
     if (!p.ReadUntil(marker)) return false;
     sample.ms.push_back(MsSince(p.started()));
     sample.pss_mb.push_back(static_cast<double>(p.ProportionalSetKb()) / 1024.0);
-    p.Kill(SIGTERM);
+    p.Signal(SIGTERM);
     long kb = 0;
     if (!p.Wait(5000, nullptr, &kb)) return false;
     sample.peak_mb.push_back(static_cast<double>(kb) / 1024.0);

@@ -21,10 +21,10 @@ namespace kx::bench {
 
 namespace fs = std::filesystem;
 
-void PassToMenu(PtyProgram& p) {
+bool PassToMenu(PtyProgram& p) {
   p.Drain(30);
-  test::PassToMenu([&p](std::string_view key) { p.Write(key); },
-                   [&p](std::string_view text) { return p.ReadUntil(text); });
+  return test::PassToMenu([&p](std::string_view key) { p.Write(key); },
+                          [&p](std::string_view text) { return p.ReadUntil(text); });
 }
 
 bool StartAtMenu(PtyProgram& p) {
@@ -33,8 +33,7 @@ bool StartAtMenu(PtyProgram& p) {
   p.ReadUntil("WC is on:");
   p.Write("C:\r");
   if (!p.ReadUntil("Key Press")) return false;
-  PassToMenu(p);
-  return true;
+  return PassToMenu(p);
 }
 
 namespace {

@@ -25,7 +25,7 @@ void AddLinkRow(const std::string& name, int baud, double bytes, double least_by
 double LeastScreenBytes(const std::string& screen);
 
 // From the key pause, through the title and about screens, to the menu prompt.
-void PassToMenu(PtyProgram& p);
+bool PassToMenu(PtyProgram& p);
 // A program started and answered up to its main menu; false if it did not get there.
 bool StartAtMenu(PtyProgram& p);
 

@@ -21,7 +21,6 @@ class PtyProgram : public test::PtyProcess {
 
   // Waits for the end; the CPU seconds and peak resident kilobytes it used.
   bool Wait(int timeout_ms, double* cpu_seconds, long* max_rss_kb);
-  void Kill(int signal_number) { Signal(signal_number); }
   // User plus system CPU so far, from /proc (in clock ticks' steps).
   double CpuSecondsSoFar() const;
   // CPU time so far to the nanosecond, from /proc/PID/schedstat.

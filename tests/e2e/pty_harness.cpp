@@ -82,7 +82,6 @@ void PtySession::Start(const std::vector<std::string>& environment, const std::s
   start.rows = rows_;
   start.child_setup = child_setup_;
   process_.Start(start);
-  initial_ = process_.initial_settings();
 }
 
 void PtySession::Prefill(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
@@ -163,11 +162,11 @@ std::pair<int, int> PtySession::Cursor() const {
 }
 
 bool PtySession::TermiosUnchanged() const {
-  termios now{};
   if (process_.master() < 0) return false;
-  if (::tcgetattr(process_.master(), &now) != 0) return false;
-  return now.c_iflag == initial_.c_iflag && now.c_oflag == initial_.c_oflag && now.c_lflag == initial_.c_lflag &&
-         now.c_cflag == initial_.c_cflag && std::memcmp(now.c_cc, initial_.c_cc, sizeof now.c_cc) == 0;
+  const termios now = process_.CurrentTermios();
+  const termios& initial = process_.initial_settings();
+  return now.c_iflag == initial.c_iflag && now.c_oflag == initial.c_oflag && now.c_lflag == initial.c_lflag &&
+         now.c_cflag == initial.c_cflag && std::memcmp(now.c_cc, initial.c_cc, sizeof now.c_cc) == 0;
 }
 
 TempDir::TempDir() {

@@ -97,7 +97,6 @@ class PtySession {
   // Whether the terminal's settings now equal those before the start.
   bool TermiosUnchanged() const;
   termios CurrentTermios() const { return process_.CurrentTermios(); }
-  const termios& InitialTermios() const { return initial_; }
   // Whether the terminal answers the program's questions (the cursor position report).
   void SetAnswerReports(bool answer) { process_.SetAnswerReports(answer); }
   const std::string& output() const { return process_.output(); }
@@ -118,7 +117,6 @@ class PtySession {
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
   int mouse_mode_ = 0;
-  termios initial_{};
   std::vector<std::string> args_;
   std::vector<std::string> wrapper_;
   std::function<void()> child_setup_;

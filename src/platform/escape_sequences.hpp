@@ -31,7 +31,6 @@ inline constexpr std::string_view kCsi = "\x1b[";
 inline constexpr std::string_view kSgrReset = "\x1b[0m";
 inline constexpr std::string_view kCursorHome = "\x1b[H";
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";
-inline constexpr std::string_view kEraseBelow = "\x1b[J";
 inline constexpr std::string_view kScrollRegionReset = "\x1b[r";
 inline constexpr std::string_view kCursorHide = "\x1b[?25l";
 inline constexpr std::string_view kCursorShow = "\x1b[?25h";
@@ -44,9 +43,6 @@ inline constexpr std::string_view kBlinkOffParameter = "25";
 inline constexpr std::string_view kCursorPositionRequest = "\x1b[6n";
 // CLS of the built-in interpreter: colours reset, cursor home, display erased.
 inline constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
-// The terminal handed back: colours reset, the terminal's default cursor
-// shape, cursor shown. The renderer's Release sends the same with the
-// default capabilities; signal handlers send this one.
 // The xterm forms of a child's terminal state put back (ChildResetSequence).
 inline constexpr std::string_view kAlternateScreenOff = "\x1b[?1049l";
 inline constexpr std::string_view kMouseReportsOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
@@ -55,6 +51,9 @@ inline constexpr std::string_view kKeysNormal = "\x1b[?1l\x1b>";  // DECCKM rese
 inline constexpr std::string_view kOriginModeOff = "\x1b[?6l";
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view kG0Ascii = "\x1b(B";
+// The terminal handed back: colours reset, the terminal's default cursor
+// shape, cursor shown. The renderer's Release sends the same with the
+// default capabilities; signal handlers send this one.
 inline constexpr std::string_view kHandBack = "\x1b[0m\x1b[0 q\x1b[?25h";
 
 }  // namespace kx::platform::escape

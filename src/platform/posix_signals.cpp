@@ -80,8 +80,7 @@ void OnQueuedSignal(int signal_number) {
 void OnCrash(int signal_number) {
   if (g_running_child > 0) ::kill(static_cast<pid_t>(g_running_child), SIGHUP);
   if (g_crash_hook) g_crash_hook(signal_number);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  ::raise(signal_number);  // installed with SA_RESETHAND: now at its default
 }
 
 void Install(int signal_number, void (*handler)(int), int flags) {
@@ -131,7 +130,7 @@ void InstallSignalHandlers(TerminalMode mode) {
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (const int s : kCrashSignals) Install(s, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  for (const int s : kCrashSignals) InstallFor(s, A::Crash);
   SetSignalMode(mode);
 }
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include "platform/escape_sequences.hpp"
+
 namespace kx::platform {
 
 struct TerminalCapabilities {
@@ -19,22 +21,22 @@ struct TerminalCapabilities {
   std::string bold = "1";
   std::string blink = "5";
   // Blink off on its own; without it the pen is set anew from a reset.
-  std::string blink_off = "25";
+  std::string blink_off{escape::kBlinkOffParameter};
   std::string reverse = "7";
   // Whether SGR may be sent at all (the terminal resets its attributes with it).
   bool sgr = true;
 
   // ED 2, erasing without moving the cursor; "" where only `clear` (which
   // also homes the cursor) is listed.
-  std::string erase_display = "\x1b[2J";
-  std::string clear = "\x1b[H\x1b[2J";
+  std::string erase_display{escape::kEraseDisplay};
+  std::string clear = std::string(escape::kCursorHome) + std::string(escape::kEraseDisplay);
 
   // Cursor visibility and shape; "" where the terminal has none.
-  std::string cursor_hide = "\x1b[?25l";
-  std::string cursor_show = "\x1b[?25h";
-  std::string shape_normal = "\x1b[4 q";   // steady underline
-  std::string shape_insert = "\x1b[2 q";   // steady block
-  std::string shape_default = "\x1b[0 q";  // the terminal's own, at the end
+  std::string cursor_hide{escape::kCursorHide};
+  std::string cursor_show{escape::kCursorShow};
+  std::string shape_normal{escape::kShapeUnderline};  // steady underline
+  std::string shape_insert{escape::kShapeBlock};      // steady block
+  std::string shape_default{escape::kShapeDefault};   // the terminal's own, at the end
   // The shapes are cvvis/cnorm: each also shows the cursor, and hiding it
   // (civis) loses the shape.
   bool shape_shows_cursor = false;

@@ -17,7 +17,7 @@ namespace {
 // the program runs on needs; "" when the entry lacks it.
 std::string WithoutPadding(const char* text) {
   std::string out;
-  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return out;
+  if (text == nullptr) return out;
   for (std::string_view s = text; !s.empty();) {
     if (s.substr(0, 2) == "$<") {
       if (const std::size_t end = s.find('>'); end != std::string_view::npos) {

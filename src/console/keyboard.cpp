@@ -77,10 +77,7 @@ void Keyboard::HandleEvent(const InputEvent& event, EventFrom from) {
     case InputEvent::Kind::Terminate: throw platform::SignalEnd{event.signal_number};
   }
   // The answer to the question asked with the first paint only says that the terminal answers.
-  if (ahead_outstanding_ && decoder_.TakeCursorReport()) {
-    ahead_outstanding_ = false;
-    decoder_.ExpectCursorReport(false);
-  }
+  if (ahead_outstanding_ && decoder_.TakeCursorReport()) EndEarlyQuestion(true);
   // Keys typed on the terminal while standard input supplies the answers are not the operator's answers.
   if (!from_stdin_) queue_.insert(queue_.end(), keys.begin(), keys.end());
 }
@@ -240,6 +237,12 @@ void Keyboard::FlushBeforeWait() {
   decoder_.ExpectCursorReport(true);
 }
 
+void Keyboard::EndEarlyQuestion(bool answered) {
+  ahead_outstanding_ = false;
+  decoder_.ExpectCursorReport(false);
+  if (!answered) reports_unanswered_ = true;
+}
+
 std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
   platform::ByteSource* source = ReportSource();
   platform::Terminal* terminal = console_.terminal();
@@ -252,11 +255,7 @@ std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
       if (event.kind == InputEvent::Kind::Timeout) break;
       HandleEvent(event, from);
     }
-    if (ahead_outstanding_) {
-      ahead_outstanding_ = false;
-      decoder_.ExpectCursorReport(false);
-      reports_unanswered_ = true;
-    }
+    if (ahead_outstanding_) EndEarlyQuestion(false);
   }
   // A terminal that let one report go unanswered is not asked again: each
   // question would cost the whole timeout. The caller then keeps the

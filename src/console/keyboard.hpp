@@ -71,6 +71,9 @@ class Keyboard {
   void TakeStdinBytes(const std::string& bytes);
   std::optional<platform::Keystroke> PollOnce();
   // Paints before a wait; the first time, asks where the cursor is too.
+  // The question asked with the first paint is over: answered, or taken as
+  // never to be answered.
+  void EndEarlyQuestion(bool answered);
   void FlushBeforeWait();
   platform::ByteSource* ReportSource() { return from_stdin_ ? tty_ : &keys_; }
 

@@ -69,10 +69,7 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
     session.HandOver();
     result = host_.launcher->Run(request);
     // Another interpreter's messages are not known; its status is the command's.
-    if (result.Failed()) {
-      outcome.failed_program =
-          FailedProgram{std::string(ProgramName(command)), result.exit_status, result.signal_number};
-    }
+    outcome.failed_program = FailedProgramOf(std::string(ProgramName(command)), result);
   } else {
     outcome = interpreter_.Execute(command, session);
   }

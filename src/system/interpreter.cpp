@@ -207,8 +207,13 @@ void Interpreter::Say(ChildSession& session, std::string_view text) {
   outcome_.message_written = true;
 }
 
+std::optional<FailedProgram> FailedProgramOf(std::string name, const platform::LaunchResult& result) {
+  if (!result.Failed()) return std::nullopt;
+  return FailedProgram{std::move(name), result.exit_status, result.signal_number};
+}
+
 void Interpreter::NoteEnding(const std::string& name, const platform::LaunchResult& result) {
-  if (result.Failed()) outcome_.failed_program = FailedProgram{name, result.exit_status, result.signal_number};
+  if (auto failed = FailedProgramOf(name, result)) outcome_.failed_program = std::move(failed);
 }
 
 RunOutcome Interpreter::Execute(std::string_view command, ChildSession& session) {

@@ -33,6 +33,9 @@ struct FailedProgram {
   int signal_number = 0;  // not 0: ended by this signal
 };
 
+// The program `name` as it failed, or nothing when it ended with status 0.
+std::optional<FailedProgram> FailedProgramOf(std::string name, const platform::LaunchResult& result);
+
 // What one run, or the runs of one launch, showed of failure.
 struct RunOutcome {
   bool message_written = false;                 // the interpreter said what went wrong

@@ -3,10 +3,11 @@
 
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
-#include "system/messages.hpp"
+#include "system/phrases.hpp"
 
 namespace kx::system {
 
+using platform::FailureCode;
 using platform::LaunchResult;
 
 // The screen and terminal are handed over only when something will use
@@ -102,15 +103,15 @@ void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
   if (const auto& program = outcome.failed_program) {
     std::string line = program->name;
     if (program->signal_number != 0) {
-      line += std::string(*LookupMessage(message::kEndedBySignal)) + std::to_string(program->signal_number) + " (" +
+      line += std::string(PhraseText(Phrase::EndedBySignal)) + std::to_string(program->signal_number) + " (" +
               platform::SignalDescription(program->signal_number) + ")";
     } else {
-      line += std::string(*LookupMessage(message::kEndedWithStatus)) + std::to_string(program->exit_status);
+      line += std::string(PhraseText(Phrase::EndedWithStatus)) + std::to_string(program->exit_status);
     }
     write_row(line);
     console_.WriteDirect("\r\n");
   }
-  write_row(*LookupMessage(message::kReturnToMenu));
+  write_row(PhraseText(Phrase::ReturnToMenu));
   keyboard_.KeyWait();
 }
 

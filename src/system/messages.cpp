@@ -39,11 +39,6 @@ constexpr std::array<Message, 37> kMessages = {{
     {message::kModule, "module "},
     {message::kAtAddress, " at address "},
     Row(FailureCode::Break, "*Break*"),
-    {message::kEndedWithStatus, " ended with status "},
-    {message::kEndedBySignal, " ended by signal "},
-    {message::kReturnToMenu, "Press any key to return to the menu"},
-    {message::kNotADirectory, " is not a directory; "},
-    {message::kNotADrive, ": is not a drive"},
     // Internal failures.
     Row(FailureCode::StringSpaceCorrupt, "String space corrupt"),
     Row(FailureCode::OutOfStackSpace, "Out of stack space"),

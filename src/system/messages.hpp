@@ -20,13 +20,6 @@ inline constexpr std::uint16_t kHitAnyKey = 0x8007;
 inline constexpr std::uint16_t kIn = 0x8008;
 inline constexpr std::uint16_t kModule = 0x800B;
 inline constexpr std::uint16_t kAtAddress = 0x800C;
-// After a launch that failed, on a terminal: "WCFILE.EXE ended with status 3".
-inline constexpr std::uint16_t kEndedWithStatus = 0x8020;
-inline constexpr std::uint16_t kEndedBySignal = 0x8021;
-inline constexpr std::uint16_t kReturnToMenu = 0x8022;
-// At start, for a drive mapping that names no directory.
-inline constexpr std::uint16_t kNotADirectory = 0x8023;
-inline constexpr std::uint16_t kNotADrive = 0x8024;
 inline constexpr std::uint16_t kLowLevelLeadIn = 0x9AFF;
 }  // namespace message
 

@@ -14,7 +14,7 @@ struct PhraseRow {
   std::string_view text;
 };
 
-constexpr std::array<PhraseRow, 13> kPhrases = {{
+constexpr std::array<PhraseRow, 18> kPhrases = {{
     {Phrase::BadCommand, "Bad command or file name"},
     {Phrase::InvalidDrive, "Invalid drive specification"},
     {Phrase::InvalidDirectory, "Invalid directory"},
@@ -27,7 +27,12 @@ constexpr std::array<PhraseRow, 13> kPhrases = {{
     {Phrase::ArgumentsNotTakenByDosbox, ": DOSBox would not take these arguments as they stand"},
     {Phrase::NoDriveLetterFree, ": no drive letter is free for its directory in DOSBox"},
     {Phrase::RedoFromStart, "Redo from start"},
+    {Phrase::EndedWithStatus, " ended with status "},
+    {Phrase::EndedBySignal, " ended by signal "},
+    {Phrase::ReturnToMenu, "Press any key to return to the menu"},
     {Phrase::TerminalCannotShowScreen, "kaldorex: this terminal (TERM=dumb) cannot show the menu's screen"},
+    {Phrase::NotADirectory, " is not a directory; "},
+    {Phrase::NotADrive, ": is not a drive"},
 }};
 
 // Each phrase has its row, in the order of the enumeration.
@@ -35,7 +40,7 @@ constexpr bool RowsInOrder() {
   for (std::size_t i = 0; i < kPhrases.size(); ++i) {
     if (static_cast<std::size_t>(kPhrases[i].phrase) != i) return false;
   }
-  return static_cast<std::size_t>(Phrase::TerminalCannotShowScreen) + 1 == kPhrases.size();
+  return static_cast<std::size_t>(Phrase::NotADrive) + 1 == kPhrases.size();
 }
 static_assert(RowsInOrder());
 

@@ -28,8 +28,15 @@ enum class Phrase {
   NoDriveLetterFree,
   // After an answer that is not one item.
   RedoFromStart,
+  // After a launch that failed, on a terminal: "WCFILE.EXE ended with status 3".
+  EndedWithStatus,
+  EndedBySignal,
+  ReturnToMenu,
   // The program's own lines on standard error.
   TerminalCannotShowScreen,
+  // At start, for a drive mapping that names no directory.
+  NotADirectory,
+  NotADrive,
 };
 
 std::string_view PhraseText(Phrase phrase);

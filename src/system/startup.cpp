@@ -39,8 +39,8 @@ DriveMap MappedDrives(platform::Host& host) {
   for (const std::string& entry : refused) {
     const std::size_t letter_at = entry.find('=') - 1;
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[letter_at])));
-    const std::string line = "kaldorex: " + entry + std::string(*LookupMessage(message::kNotADirectory)) + letter +
-                             std::string(*LookupMessage(message::kNotADrive)) + "\n";
+    const std::string line = "kaldorex: " + entry + std::string(PhraseText(Phrase::NotADirectory)) + letter +
+                             std::string(PhraseText(Phrase::NotADrive)) + "\n";
     if (host.standard_error) host.standard_error->Write(line);
   }
   return drives;

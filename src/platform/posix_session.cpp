@@ -245,13 +245,10 @@ void PosixSession::Do(TerminalStep step) {
     case S::Stop: {
       // SIGTSTP at its default: in an orphaned group the kernel discards it,
       // and a program nobody could continue does not stop.
-      struct sigaction stop {};
-      struct sigaction previous {};
-      stop.sa_handler = SIG_DFL;
-      sigemptyset(&stop.sa_mask);
-      ::sigaction(SIGTSTP, &stop, &previous);
-      ::raise(SIGTSTP);
-      ::sigaction(SIGTSTP, &previous, nullptr);
+      {
+        const SignalSetFor at_default(SIGTSTP, SIG_DFL);
+        ::raise(SIGTSTP);
+      }
       stopped_ = true;
       return;
     }
@@ -300,13 +297,8 @@ void PosixSession::Apply(const termios& settings) { ::tcsetattr(fd_, TCSANOW, &s
 
 void PosixSession::GiveForeground(pid_t group) {
   // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGTTOU, &ignore, &previous);
+  const SignalSetFor ignored(SIGTTOU, SIG_IGN);
   ::tcsetpgrp(fd_, group);
-  ::sigaction(SIGTTOU, &previous, nullptr);
 }
 
 void PosixSession::Publish() {

@@ -123,6 +123,15 @@ void QueueSignal(int signal_number) {
   Wake();
 }
 
+SignalSetFor::SignalSetFor(int signal_number, void (*disposition)(int)) : signal_number_(signal_number) {
+  struct sigaction action {};
+  action.sa_handler = disposition;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number_, &action, &previous_);
+}
+
+SignalSetFor::~SignalSetFor() { ::sigaction(signal_number_, &previous_, nullptr); }
+
 void InstallSignalHandlers(TerminalMode mode) {
   if (g_wake_pipe[0] < 0 && ::pipe(g_wake_pipe) == 0) {
     for (const int fd : g_wake_pipe) {

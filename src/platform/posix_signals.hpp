@@ -7,11 +7,27 @@
 // loop here, which waits beside the wake-up pipe.
 #pragma once
 
+#include <signal.h>
+
 #include <string_view>
 
 #include "platform/terminal_modes.hpp"
 
 namespace kx::platform {
+
+// While it lives, `signal_number` has `disposition` (SIG_DFL or SIG_IGN);
+// then the handling it had comes back.
+class SignalSetFor {
+ public:
+  SignalSetFor(int signal_number, void (*disposition)(int));
+  ~SignalSetFor();
+  SignalSetFor(const SignalSetFor&) = delete;
+  SignalSetFor& operator=(const SignalSetFor&) = delete;
+
+ private:
+  int signal_number_;
+  struct sigaction previous_ {};
+};
 
 enum class SignalAction {
   BreakKey,        // Ctrl+Break for the prompt

@@ -38,7 +38,7 @@ struct DosTree {
   // What the probe wrote: its drive and directory, then its command tail.
   std::string TakeResult(PtySession& pty) const {
     const std::string result = wc30 + "/RESULT.TXT";
-    for (int i = 0; i < 500 && !fs::exists(result); ++i) pty.Settle(20, 40);
+    pty.WaitUntil([&] { return fs::exists(result); }, 20000);
     pty.Settle(50);
     std::string text = ReadFile(result);
     fs::remove(result);
@@ -115,7 +115,7 @@ TEST(Dosbox, SigtermEndsTheProgramAndADosboxThatDoesNotEnd) {
   pty.Start(tree.Environment(), "/");
   GoToMenu(pty);
   pty.Type("5\r");
-  for (int i = 0; i < 500 && !fs::exists(tree.wc30 + "/STARTED"); ++i) pty.Settle(20, 40);
+  pty.WaitUntil([&] { return fs::exists(tree.wc30 + "/STARTED"); }, 20000);
   ASSERT_TRUE(fs::exists(tree.wc30 + "/STARTED")) << "the endless program did not start\n" << pty.ScreenText();
   ASSERT_FALSE(ProcessesWith("MOUNT C \"" + tree.drive + "\"").empty());
   pty.Signal(SIGTERM);

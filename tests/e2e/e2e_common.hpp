@@ -38,12 +38,12 @@ struct BbsTree {
   }
   // Waits, reading the terminal, until `path` exists and is not empty.
   bool WaitForFile(PtySession& pty, const std::string& path, int timeout_ms = 10000) const {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      std::error_code ec;
-      if (std::filesystem::file_size(path, ec) > 0 && !ec) return true;
-      pty.Settle(20, 50);
-    }
-    return false;
+    return pty.WaitUntil(
+        [&] {
+          std::error_code ec;
+          return std::filesystem::file_size(path, ec) > 0 && !ec;
+        },
+        timeout_ms);
   }
 
   TempDir tmp;

@@ -55,7 +55,7 @@ TEST(FailuresShown, AFailedLaunchWaitsForAKeyUnderItsLineAndACleanOneDoesNot) {
     EXPECT_LT(shown, screen.find(kReturnToMenu)) << "the line comes first\n" << screen;
     // The key repaints the menu, over the line.
     pty.Type("k");
-    for (int i = 0; i < 200 && pty.ScreenText().find(kReturnToMenu) != std::string::npos; ++i) pty.Settle(20, 50);
+    pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; });
     EXPECT_EQ(pty.ScreenText().find(kReturnToMenu), std::string::npos) << pty.ScreenText();
     ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
     pty.Settle(50);

@@ -124,13 +124,7 @@ struct Bench {
   std::string pid_file = tmp.path() + "/child.pid";
 };
 
-bool WaitFor(PtySession& pty, const std::function<bool()>& done) {
-  for (int i = 0; i < 250; ++i) {
-    if (done()) return true;
-    pty.Settle(20, 40);
-  }
-  return false;
-}
+bool WaitFor(PtySession& pty, const std::function<bool()>& done) { return pty.WaitUntil(done); }
 
 TEST(FaultMatrix, EveryEndingInEveryState) {
   std::printf("%-18s %-26s %-10s %8s %8s\n", "state", "ending", "result", "end ms", "cpu ms");

@@ -36,10 +36,7 @@ inline char StateOf(pid_t pid) {
 // Waits, reading the terminal, until a process runs `text`: those that do.
 inline std::vector<pid_t> WaitForProcess(PtySession& pty, const std::string& text) {
   std::vector<pid_t> found;
-  for (int i = 0; i < 100 && found.empty(); ++i) {
-    pty.Settle(20, 50);
-    found = ProcessesRunning(text);
-  }
+  pty.WaitUntil([&] { return !(found = ProcessesRunning(text)).empty(); }, 5000);
   return found;
 }
 

@@ -37,11 +37,7 @@ struct Bbs : BbsTree {
     return lines;
   }
   bool WaitForLogLines(PtySession& pty, std::size_t count) const {
-    for (int i = 0; i < 200; ++i) {
-      if (LogLines().size() >= count) return true;
-      pty.Settle(20, 50);
-    }
-    return false;
+    return pty.WaitUntil([&] { return LogLines().size() >= count; });
   }
 
   std::string log = tmp.path() + "/started.log";
@@ -109,7 +105,7 @@ TEST(Launch, AMissingUtilityIsTheInterpretersMessageAndTheMenuComesBack) {
   const std::size_t message = pty.output().find("Bad command or file name", before);
   ASSERT_NE(message, std::string::npos);
   pty.Type("k");
-  for (int i = 0; i < 100 && pty.output().find("<MAIN MENU>", message) == std::string::npos; ++i) pty.Settle(20, 50);
+  pty.WaitUntil([&] { return pty.output().find("<MAIN MENU>", message) != std::string::npos; }, 5000);
   EXPECT_NE(pty.output().find("<MAIN MENU>", message), std::string::npos);
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
 }

@@ -75,6 +75,8 @@ class PtySession {
   void Resize(int cols, int rows);
 
   // Waits until the text shows anywhere on the screen.
+  // Reads the terminal until `done` holds, or the time is up.
+  bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000);
   bool WaitForText(std::string_view text, int timeout_ms = 10000);
   // Waits until `text` is among the bytes the terminal was sent: for what
   // another process writes that the program may paint over at once.
@@ -104,8 +106,6 @@ class PtySession {
   double cpu_seconds() const { return process_.cpu_seconds(); }
 
  private:
-  // Reads the terminal until `done` holds, or the time is up.
-  bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
   // Shows what the program wrote: the terminal's answers to its questions.
   std::string Show(std::string_view written);
   static int OnTermProp(int prop, void* value, void* user);

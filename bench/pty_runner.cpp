@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "support/proc_stat.hpp"
+
 namespace kx::bench {
 
 PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -38,22 +40,10 @@ long PtyProgram::ProportionalSetKb() const {
 }
 
 double PtyProgram::CpuSecondsSoFar() const {
-  std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const std::string utime = test::ProcStatField(pid(), 14);
+  const std::string stime = test::ProcStatField(pid(), 15);
+  if (utime.empty() || stime.empty()) return 0;
+  return static_cast<double>(std::stol(utime) + std::stol(stime)) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double PtyProgram::CpuSecondsPrecise() const {

@@ -12,6 +12,7 @@
 #include "platform/environment_entries.hpp"
 #include "support/keys.hpp"
 #include "support/way_to_menu.hpp"
+#include "support/proc_stat.hpp"
 
 namespace kx::e2e {
 
@@ -143,10 +144,8 @@ inline std::vector<pid_t> ProcessesWhere(const std::function<bool(const std::str
     for (char& ch : cmdline) {
       if (ch == '\0') ch = ' ';
     }
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
-    const std::size_t close = stat.rfind(')');
-    const bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-    if (!zombie && matches(cmdline)) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    const auto pid = static_cast<pid_t>(std::stoi(name));
+    if (test::ProcState(pid) != 'Z' && matches(cmdline)) found.push_back(pid);
   }
   return found;
 }

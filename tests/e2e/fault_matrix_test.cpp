@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "e2e/e2e_common.hpp"
+#include "support/proc_stat.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -88,10 +89,9 @@ const Cell kMatrix[] = {
 // Running, not merely a zombie nobody has reaped yet.
 bool Alive(pid_t pid) {
   if (pid <= 0) return false;
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  if (stat.empty()) return ::kill(pid, 0) == 0;
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+  const char state = test::ProcState(pid);
+  if (state == '?') return ::kill(pid, 0) == 0;
+  return state != 'Z';
 }
 
 int FailuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/e2e_common.hpp"
+#include "support/proc_stat.hpp"
 
 namespace kx::e2e {
 
@@ -27,11 +28,7 @@ inline std::vector<pid_t> ChildrenOf(pid_t pid) {
 }
 
 // The state letter of a process (R, S, T, Z, ...), or '?' once it is gone.
-inline char StateOf(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
+inline char StateOf(pid_t pid) { return test::ProcState(pid); }
 
 // Waits, reading the terminal, until a process runs `text`: those that do.
 inline std::vector<pid_t> WaitForProcess(PtySession& pty, const std::string& text) {

@@ -15,6 +15,7 @@
 #include "e2e/e2e_common.hpp"
 #include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
+#include "support/proc_stat.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -37,12 +38,8 @@ pid_t ProgramUnder(PtySession& pty) {
 
 // Field `n` (1-based, as proc(5) counts) of /proc/PID/stat.
 long StatField(pid_t pid, int n) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::size_t at = close + 2;
-  for (int field = 3; field < n && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
-  return at == std::string::npos ? -1 : std::stol(stat.substr(at));
+  const std::string field = test::ProcStatField(pid, n);
+  return field.empty() ? -1 : std::stol(field);
 }
 
 // Whether the process's group is the terminal's foreground group.

@@ -14,10 +14,7 @@ namespace kx::bench {
 
 namespace {
 
-bool IsBlank(const platform::Cell& cell) { return cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF; }
-
-// The PC's colour numbers in the ANSI order the terminal uses.
-int Ansi(int pc) { return (((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)) + (pc & 8); }
+bool IsBlank(const platform::Cell& cell) { return platform::IsBlankGlyph(cell.glyph); }
 
 // How a run of blanks is painted: a blank shows only its background, so its
 // foreground and blink are free. Either as the text before it in the paint
@@ -82,7 +79,7 @@ class Painter {
         int cell_fg = fg;
         bool cell_blink = blink;
         if (!IsBlank(cell)) {
-          fg = cell_fg = Ansi(cell.attr & 0x0F);
+          fg = cell_fg = platform::AnsiColourOf(cell.attr & 0x0F);
           blink = cell_blink = (cell.attr & 0x80) != 0;
         } else {
           while (run < runs.size() && (runs[run].row < row || (runs[run].row == row && runs[run].last < col))) ++run;
@@ -91,7 +88,7 @@ class Painter {
             cell_blink = false;
           }
         }
-        PutCell(row, col, cell.glyph, cell_fg, Ansi((cell.attr >> 4) & 0x07), cell_blink);
+        PutCell(row, col, cell.glyph, cell_fg, platform::AnsiColourOf((cell.attr >> 4) & 0x07), cell_blink);
       }
     }
   }
@@ -183,8 +180,8 @@ std::size_t NcursesEchoBytes(const console::Screen& before, const console::Scree
   move(row - 1, col - 1);
   painter.Refresh();
   const platform::Cell& typed = after.grid().at(row, col);
-  painter.PutCell(row, col, typed.glyph, Ansi(typed.attr & 0x0F), Ansi((typed.attr >> 4) & 0x07),
-                  (typed.attr & 0x80) != 0);
+  painter.PutCell(row, col, typed.glyph, platform::AnsiColourOf(typed.attr & 0x0F),
+                  platform::AnsiColourOf((typed.attr >> 4) & 0x07), (typed.attr & 0x80) != 0);
   return painter.Refresh();
 }
 

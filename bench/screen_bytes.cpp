@@ -79,8 +79,6 @@ ScreenSample Draw(const std::string& name, const std::function<void(system::Serv
   return sample;
 }
 
-bool Blank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 0xFF; }
-
 }  // namespace
 
 std::vector<ScreenSample> DrawEveryScreen() {
@@ -177,7 +175,7 @@ std::size_t LowerBoundBytes(const console::Screen& screen) {
   for (int row = 1; row <= screen.rows(); ++row) {
     for (int col = 1; col <= screen.cols(); ++col) {
       const platform::Cell& cell = screen.grid().at(row, col);
-      const bool blank = Blank(cell.glyph);
+      const bool blank = platform::IsBlankGlyph(cell.glyph);
       if (blank && ((cell.attr >> 4) & 7) == erased_bg) continue;
       if (row != at_row || col != at_col) {
         std::size_t move = CursorMoveCost(at_row, at_col, row, col);

@@ -18,6 +18,13 @@ inline constexpr std::uint8_t kColourMask = 0x07;  // a foreground without its b
 inline constexpr std::uint8_t kPlainAttr = 0x07;
 inline constexpr std::uint8_t kReverseAttr = 0x70;
 
+// The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue;
+// the brightness bit (8) stays where it is.
+constexpr int AnsiColourOf(int pc) { return (((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)) + (pc & kBrightBit); }
+
+// A glyph that shows only its background: space, NUL and 0xFF.
+constexpr bool IsBlankGlyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
+
 struct Cell {
   std::uint8_t glyph = ' ';        // code page 437 byte
   std::uint8_t attr = kPlainAttr;  // blink bit, background 0-7, foreground 0-15

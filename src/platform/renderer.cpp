@@ -11,11 +11,6 @@
 namespace kx::platform {
 namespace {
 
-// The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
-int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-
-bool IsBlankGlyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
-
 // The fields of the attribute a glyph shows: a blank shows only its
 // background, neither its foreground nor blink.
 std::uint8_t ShownFields(bool glyph_is_blank) { return glyph_is_blank ? kBackgroundMask : 0xFF; }
@@ -76,11 +71,11 @@ std::uint8_t Renderer::Visible(std::uint8_t attr) const {
 
 const std::string& Renderer::ForegroundParameter(std::uint8_t attr) const {
   const int bright = HasBrightColours() ? attr & kBrightBit : 0;
-  return caps_.foreground[static_cast<std::size_t>(AnsiColour(attr & kColourMask) + bright)];
+  return caps_.foreground[static_cast<std::size_t>(AnsiColourOf(attr & kColourMask) + bright)];
 }
 
 const std::string& Renderer::BackgroundParameter(std::uint8_t attr) const {
-  return caps_.background[static_cast<std::size_t>(AnsiColour((attr & kBackgroundMask) >> 4))];
+  return caps_.background[static_cast<std::size_t>(AnsiColourOf((attr & kBackgroundMask) >> 4))];
 }
 
 bool Renderer::SameOnScreen(const Shadow& shown, const Cell& wanted) const {

@@ -24,11 +24,6 @@ namespace {
 VTermScreenCallbacks g_callbacks = {};
 }  // namespace
 
-int AnsiIndexOfPc(int pc) {
-  const int base = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-  return base + (pc & 8);
-}
-
 PtySession::PtySession(int cols, int rows) : cols_(cols), rows_(rows) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);

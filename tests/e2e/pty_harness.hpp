@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/pty_process.hpp"
+#include "support/vterm_readback.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -35,8 +36,7 @@ struct CellView {
   bool blink = false;
 };
 
-// The ANSI palette index a PC colour number is shown with.
-int AnsiIndexOfPc(int pc_colour);
+using test::AnsiIndexOfPc;
 
 class PtySession {
  public:

@@ -9,11 +9,15 @@ namespace kx::test {
 
 namespace {
 
-int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 bool Blank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 0xFF; }
 int Indexed(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }
 
 }  // namespace
+
+int AnsiIndexOfPc(int pc) {
+  const int base = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+  return base + (pc & 8);
+}
 
 std::string GridDifference(VTermScreen* screen, const platform::CellGrid& grid, int rows, int cols,
                            bool default_background_is_black) {
@@ -26,14 +30,14 @@ std::string GridDifference(VTermScreen* screen, const platform::CellGrid& grid, 
       const std::string at = "row " + std::to_string(row) + " column " + std::to_string(col) + ": ";
       int bg = Indexed(cell.bg);
       if (bg < 0 && default_background_is_black) bg = 0;
-      if (bg != AnsiColour((want.attr >> 4) & 7)) return at + "background";
+      if (bg != AnsiIndexOfPc((want.attr >> 4) & 7)) return at + "background";
       if (Blank(want.glyph)) {
         if (cell.chars[0] != 0 && cell.chars[0] != ' ' && cell.chars[0] != 0xA0) return at + "not blank";
         continue;
       }
       const int fg = want.attr & 0x0F;
       if (cell.chars[0] != static_cast<std::uint32_t>(platform::Cp437ToUnicode(want.glyph))) return at + "glyph";
-      if (Indexed(cell.fg) != (fg & 8) + AnsiColour(fg & 7)) return at + "foreground";
+      if (Indexed(cell.fg) != AnsiIndexOfPc(fg)) return at + "foreground";
       if (static_cast<bool>(cell.attrs.blink) != ((want.attr & 0x80) != 0)) return at + "blink";
     }
   }

@@ -12,6 +12,11 @@ struct VTermScreen;
 
 namespace kx::test {
 
+// The PC colour `pc` (0-15) as the ANSI index a terminal shows: the tests'
+// own reading of the colour order, written apart from the renderer's so
+// that they check it.
+int AnsiIndexOfPc(int pc);
+
 // "" when libvterm's `screen` shows `grid` in its first `rows` x `cols`
 // cells (glyph and background; foreground and blink where not blank; cells
 // another program wrote are not looked at), else where it does not.

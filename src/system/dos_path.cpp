@@ -17,18 +17,21 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
-bool IsDirectory(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
+// An entry found for a name, and whether it is a directory (known from the
+// look-up itself: one stat for the exact name, the scan's entry otherwise).
+struct Found {
+  std::string name;
+  bool is_directory = false;
+};
 
 // The exact name, then one that differs only in case.
-std::optional<std::string> MatchSpelling(const fs::path& directory, const std::string& name) {
+std::optional<Found> MatchSpelling(const fs::path& directory, const std::string& name) {
   std::error_code ec;
-  if (fs::exists(directory / name, ec)) return name;
+  const fs::file_status status = fs::status(directory / name, ec);
+  if (fs::exists(status)) return Found{name, fs::is_directory(status)};
   for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (EqualIgnoringCase(entry, name)) return entry;
+    std::string entry = it->path().filename().string();
+    if (EqualIgnoringCase(entry, name)) return Found{std::move(entry), it->is_directory(ec)};
   }
   return std::nullopt;
 }
@@ -71,7 +74,10 @@ std::string OnOneLine(std::string_view text) {
   return shown;
 }
 
-std::optional<std::string> MatchName(const fs::path& directory, std::string_view name, bool utf8_too) {
+namespace {
+
+// MatchName's search, with what it found.
+std::optional<Found> Find(const fs::path& directory, std::string_view name, bool utf8_too) {
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   // The host sees a name only up to a NUL: what it names is not this name.
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
@@ -79,6 +85,14 @@ std::optional<std::string> MatchName(const fs::path& directory, std::string_view
   if (!utf8_too) return std::nullopt;
   const auto utf8 = AsUtf8(name);
   return utf8 ? MatchSpelling(directory, *utf8) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> MatchName(const fs::path& directory, std::string_view name, bool utf8_too) {
+  auto found = Find(directory, name, utf8_too);
+  if (!found) return std::nullopt;
+  return std::move(found->name);
 }
 
 fs::path HostPath(const fs::path& root, const std::vector<std::string>& names) {
@@ -102,14 +116,9 @@ std::optional<std::vector<std::string>> ResolveDirectory(const fs::path& root, c
       if (!names.empty()) names.pop_back();  // never above the drive's root
       continue;
     }
-    // The name as typed, when it is a directory, takes one stat.
-    if (name.find('\0') == std::string_view::npos && IsDirectory(HostPath(root, names) / std::string(name))) {
-      names.emplace_back(name);
-      continue;
-    }
-    const auto match = MatchName(HostPath(root, names), name, utf8_too);
-    if (!match || !IsDirectory(HostPath(root, names) / *match)) return std::nullopt;
-    names.push_back(*match);
+    auto found = Find(HostPath(root, names), name, utf8_too);
+    if (!found || !found->is_directory) return std::nullopt;
+    names.push_back(std::move(found->name));
   }
   return names;
 }

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix_session.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -56,20 +54,7 @@ void CrashSteps(int /*signal_number*/) {
 
 // /proc/PID/stat, "" where it cannot be read. Plain reads: a file stream
 // would set up the C++ locales at every start for this one line.
-std::string ProcStat(pid_t pid) {
-  std::string text;
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[512];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return text;
-}
+std::string ProcStat(pid_t pid) { return ReadWholeFile(("/proc/" + std::to_string(pid) + "/stat").c_str()); }
 
 // The parent of `pid`, read from /proc where the system has it.
 pid_t ParentOf(pid_t pid) {

@@ -184,6 +184,21 @@ int PendingEndSignal() {
   return g_end_taken;
 }
 
+std::string ReadWholeFile(const char* path) {
+  std::string text;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 WriteOutcome WriteAll(int fd, std::string_view bytes) {
   bool drained = false;
   WriteOutcome outcome = WriteOutcome::Written;

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <string>
 #include <string_view>
 
 #include "platform/terminal_modes.hpp"
@@ -77,5 +78,9 @@ enum class WriteOutcome { Written, GaveUp, Failed };
 // poll() beside the wake-up pipe; a pending SIGTERM or SIGHUP gives the rest
 // up rather than wait for a terminal that takes nothing.
 WriteOutcome WriteAll(int fd, std::string_view bytes);
+
+// A whole small file (a start-up script's report, /proc's lines) with plain
+// reads; "" where it cannot be opened.
+std::string ReadWholeFile(const char* path);
 
 }  // namespace kx::platform

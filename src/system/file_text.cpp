@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/posix_signals.hpp"
 
 namespace kx::system {
@@ -17,14 +15,6 @@ void WriteTextFile(const std::filesystem::path& path, std::string_view text) {
   ::close(fd);
 }
 
-std::string ReadTextFile(const std::filesystem::path& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
+std::string ReadTextFile(const std::filesystem::path& path) { return platform::ReadWholeFile(path.c_str()); }
 
 }  // namespace kx::system

@@ -110,9 +110,9 @@ inline void ExitFromMenu(PtySession& pty) {
 }
 
 // How often `part` occurs in `text`.
-inline std::size_t Count(const std::string& text, const std::string& part) {
+inline std::size_t Count(std::string_view text, std::string_view part) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 

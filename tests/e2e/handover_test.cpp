@@ -14,6 +14,7 @@
 #include "e2e/e2e_common.hpp"
 #include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
+#include "support/cursor_report.hpp"
 #include "support/installed.hpp"
 
 namespace kx::e2e {
@@ -231,7 +232,7 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
     pty.Settle(400);
     ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   }
-  EXPECT_LE(Count(pty.output(), "\x1b[6n"), 1u);
+  EXPECT_LE(Count(pty.output(), test::kCursorQuery), 1u);
   ExitFromMenu(pty);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
+#include "support/cursor_report.hpp"
 #include "support/fake_host.hpp"
 
 namespace kx::system {
@@ -254,7 +255,7 @@ TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
       s.console.ClearScreen();
       s.console.PrintItem("menu", console::Ending::None);
       s.keyboard.KeyWait();  // the first paint, and the question with it
-      EXPECT_EQ(Count(case_rig.terminal.written, "\x1b[6n"), 1) << c.answers;
+      EXPECT_EQ(Count(case_rig.terminal.written, test::kCursorQuery), 1) << c.answers;
       case_rig.keys.timeouts.clear();
       s.runner.Run("WCFILE");
       for (const int timeout : case_rig.keys.timeouts) {
@@ -264,7 +265,7 @@ TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
     });
     // An answering terminal is asked again (and answers at once); a silent one costs no wait.
     EXPECT_EQ(waits_at_the_return.empty(), !c.answers) << c.answers;
-    EXPECT_EQ(Count(case_rig.terminal.written, "\x1b[6n"), c.answers ? 2 : 1) << c.answers;
+    EXPECT_EQ(Count(case_rig.terminal.written, test::kCursorQuery), c.answers ? 2 : 1) << c.answers;
   }
 }
 

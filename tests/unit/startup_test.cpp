@@ -8,6 +8,7 @@
 
 #include "platform/failure.hpp"
 #include "support/fake_host.hpp"
+#include "support/cursor_report.hpp"
 #include "support/screen_fixture.hpp"
 #include "system/error_report.hpp"
 #include "system/messages.hpp"
@@ -269,7 +270,7 @@ TEST(Startup, TakesTheConsoleOverAsFound) {
   });
   // Nothing was painted over what the terminal showed.
   EXPECT_EQ(rig.terminal.written.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(rig.terminal.written.find("\x1b[6n"), std::string::npos);
+  EXPECT_NE(rig.terminal.written.find(test::kCursorQuery), std::string::npos);
   EXPECT_EQ(rig.terminal.modes.front(), "SaveOperators");
 }
 
@@ -281,7 +282,7 @@ TEST(Startup, AStartThatClearsFirstAsksTheTerminalNothing) {
     s.console.Flush();
     s.NormalEnd();
   });
-  EXPECT_EQ(rig.terminal.written.find("\x1b[6n"), std::string::npos);
+  EXPECT_EQ(rig.terminal.written.find(test::kCursorQuery), std::string::npos);
 }
 
 }  // namespace

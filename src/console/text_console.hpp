@@ -92,6 +92,9 @@ class TextConsole {
   void RepaintIfResized();
   // Repaints everything: the terminal shows what others wrote.
   void Repaint();
+  // The window is smaller than the screen (the label row aside): it shows
+  // only a line saying so.
+  bool WindowTooSmall() const { return painter_.WindowTooSmall(); }
   // Gives the terminal back: cursor shown at the print position with the
   // terminal's own shape, colours reset; the cells stay.
   void Release();

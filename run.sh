@@ -8,6 +8,7 @@
 set -e
 project=$(cd "$(dirname "$0")" && pwd)
 "$project/scripts/need-packages" build
+export KALDOREX_INSTALLED_BY=./run.sh
 make -C "$project" --no-print-directory build
 
 if awk 'BEGIN { for (name in ENVIRON) if (name ~ /^KALDOREX_DRIVE_/) exit 0; exit 1 }'; then

@@ -16,5 +16,7 @@ if awk 'BEGIN { for (name in ENVIRON) if (name ~ /^KALDOREX_DRIVE_/) exit 0; exi
 fi
 demo="$project/build/demo"
 "$project/scripts/demo-tree" "$demo"
-echo "run.sh: on the demo tree $demo (C: is build/demo, stand-in utilities in WC30); for a real tree: KALDOREX_DRIVE_C=/srv/bbs ./run.sh" >&2
-KALDOREX_DRIVE_C=$demo exec "$project/build/kaldorex" --home WC30 --drive C: "$@"
+# The program says this line with its own early ones, where the first
+# screen does not wipe it at once.
+KALDOREX_NOTICE="run.sh: on the demo tree $demo (C: is build/demo, stand-in utilities in WC30); for a real tree: KALDOREX_DRIVE_C=/srv/bbs ./run.sh" \
+  KALDOREX_DRIVE_C=$demo exec "$project/build/kaldorex" --home WC30 --drive C: "$@"

@@ -18,6 +18,17 @@ constexpr int kCannotDrawStatus = 1;
 
 void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
+// The usage or the version on standard output; a write that fails is said,
+// and the status is 1.
+int Show(std::string_view text) {
+  const int error = kx::platform::WriteStandardOutput(text);
+  if (error == 0) return 0;
+  Print(stderr, kx::system::PhraseText(kx::system::Phrase::StandardOutputFailed));
+  Print(stderr, kx::platform::ErrorDescription(error));
+  Print(stderr, "\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,12 +36,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const kx::app::CommandLine command_line = kx::app::ParseCommandLine(args);
   switch (command_line.action) {
-    case kx::app::CommandLine::Action::Help:
-      Print(stdout, kx::app::UsageText());
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case kx::app::CommandLine::Action::Version:
-      Print(stdout, kx::app::VersionText(KALDOREX_VERSION));
-      return std::fflush(stdout) == 0 ? 0 : 1;
+    case kx::app::CommandLine::Action::Help: return Show(kx::app::UsageText());
+    case kx::app::CommandLine::Action::Version: return Show(kx::app::VersionText(KALDOREX_VERSION));
     case kx::app::CommandLine::Action::Misuse:
       Print(stderr, command_line.misuse);
       Print(stderr, "\n");

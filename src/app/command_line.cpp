@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "platform/visible_text.hpp"
+
 namespace kx::app {
 
 namespace {
@@ -56,7 +58,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (options_ended) return Misuse("unexpected argument '" + std::string(arg) + "'");
+    if (options_ended) return Misuse("unexpected argument '" + platform::VisibleText(arg) + "'");
     if (arg == "--") {
       options_ended = true;  // the program takes no operands, so anything after it is refused
       continue;
@@ -74,7 +76,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     for (const AnswerOption& o : kAnswerOptions) {
       if (arg == o.name) {
         option = &o;
-        if (i + 1 == args.size()) return Misuse("option '" + std::string(arg) + "' needs a value");
+        if (i + 1 == args.size()) return Misuse("option '" + platform::VisibleText(arg) + "' needs a value");
         value = args[++i];
       } else if (arg.starts_with(o.name) && arg.size() > o.name.size() && arg[o.name.size()] == '=') {
         option = &o;
@@ -85,9 +87,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (option) {
       line.answers.*(option->answer) = std::string(*value);
     } else if (arg.starts_with("-") && arg != "-") {
-      return Misuse("unknown option '" + std::string(arg) + "'");
+      return Misuse("unknown option '" + platform::VisibleText(arg) + "'");
     } else {
-      return Misuse("unexpected argument '" + std::string(arg) + "'");
+      return Misuse("unexpected argument '" + platform::VisibleText(arg) + "'");
     }
   }
   return line;

@@ -112,6 +112,21 @@ std::optional<Keystroke> Keyboard::TakeWaiting() {
   return PollOnce();
 }
 
+bool Keyboard::KeyWaiting() {
+  if (queue_.empty() && !end_of_input_) {
+    while (Pump(0) && queue_.empty() && !end_of_input_) {
+    }
+  }
+  return !queue_.empty();
+}
+
+void Keyboard::WaitForKeyUnpainted() {
+  while (queue_.empty() && !end_of_input_) {
+    Pump(decoder_.HasPartial() ? platform::KeyDecoder::kEscTimeoutMs : -1);
+  }
+  if (!queue_.empty()) queue_.pop_front();
+}
+
 std::optional<Keystroke> Keyboard::WaitForKey() {
   for (;;) {
     if (!queue_.empty()) {

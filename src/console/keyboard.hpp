@@ -29,6 +29,13 @@ class Keyboard {
   // Waits for any key and discards it.
   void KeyWait(Where where = Where::Current());
 
+  // Whether a keystroke is waiting (queued, or in the terminal now); none
+  // is taken.
+  bool KeyWaiting();
+  // Waits for a key and discards it, with nothing painted: for a pause over
+  // lines that others wrote before the first screen.
+  void WaitForKeyUnpainted();
+
   // For the line editor: the next keystroke, waiting for it; nullopt at the
   // end of redirected input.
   std::optional<platform::Keystroke> WaitForKey();

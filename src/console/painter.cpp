@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "console/fitted_lines.hpp"
 #include "platform/escape_sequences.hpp"
 
 namespace kx::console {
@@ -125,8 +126,14 @@ void Painter::ShowWindowTooSmall() {
   };
   const platform::TerminalCapabilities& caps = renderer_.capabilities();
   std::string out = std::string(platform::escape::kSgrReset) + caps.clear + caps.cursor_hide;
-  out += std::string(kWindowTooSmall[0]) + size_text(SmallestWindow()) + std::string(kWindowTooSmall[1]) +
-         size_text(window_) + std::string(kWindowTooSmall[2]);
+  const std::string notice = std::string(kWindowTooSmall[0]) + size_text(SmallestWindow()) +
+                             std::string(kWindowTooSmall[1]) + size_text(window_) + std::string(kWindowTooSmall[2]);
+  // Each line ends before the window's edge or at it, so none wraps on its own.
+  const std::vector<std::string> lines = FittedLines(notice, window_.cols, window_.rows);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "\r\n";
+    out += lines[i];
+  }
   terminal_->Write(out);
   renderer_.Invalidate();  // the next paint erases the line and paints everything
 }

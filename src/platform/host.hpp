@@ -3,6 +3,7 @@
 // POSIX implementations live beside this file; tests bring small fakes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +91,24 @@ class ByteSource {
   virtual bool HoldsReadAhead() const { return false; }
 };
 
-// Standard output when it is not the terminal; failed writes are ignored.
+// What became of the bytes written to a stream.
+struct WriteTally {
+  std::size_t written = 0;  // bytes handed to the stream
+  std::size_t lost = 0;     // of them, in writes that failed
+  int error = 0;            // the first failure's errno; 0: none failed
+};
+
+// Standard output when it is not the terminal, or standard error. A failed
+// write does not stop the run: it is counted, for one line at the end.
 class StandardOutput {
  public:
   virtual ~StandardOutput() = default;
   virtual void Write(std::string_view bytes) = 0;
+  virtual WriteTally Tally() const { return {}; }
 };
+
+// The host's text for an errno value, such as "No space left on device".
+std::string ErrorDescription(int error_number);
 
 struct LaunchRequest {
   std::string program;                   // a path, used as it is
@@ -161,7 +174,8 @@ struct Host {
   StandardOutput* standard_error = nullptr;  // null: what would go there is dropped
   bool stdin_is_terminal = true;
   bool stdout_is_terminal = true;
-  bool utf8_locale = false;  // the locale's character set is UTF-8
+  bool stderr_is_terminal = false;  // standard error is the terminal standard output is
+  bool utf8_locale = false;         // the locale's character set is UTF-8
   Launcher* launcher = nullptr;
   Clock* clock = nullptr;
   Environment* environment = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/posix_signals.hpp"
 #include "platform/posix_terminal.hpp"
 #include "platform/terminfo.hpp"
+#include "platform/visible_text.hpp"
 
 extern char** environ;
 
@@ -158,15 +159,23 @@ class PosixInput : public ByteSource {
   std::size_t ahead_at_ = 0;
 };
 
-// Failed writes are ignored, as the interface says.
-class PosixStandardOutput : public StandardOutput {
+// Standard output or standard error. A write that fails is counted whole
+// (the loop stops at the failure), and the run goes on.
+class PosixStream : public StandardOutput {
  public:
-  void Write(std::string_view bytes) override { (void)WriteAll(STDOUT_FILENO, bytes); }
-};
+  explicit PosixStream(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override {
+    tally_.written += bytes.size();
+    if (WriteAll(fd_, bytes) != WriteOutcome::Failed) return;
+    const int error = errno;
+    tally_.lost += bytes.size();
+    if (tally_.error == 0) tally_.error = error;
+  }
+  WriteTally Tally() const override { return tally_; }
 
-class PosixStandardError : public StandardOutput {
- public:
-  void Write(std::string_view bytes) override { (void)WriteAll(STDERR_FILENO, bytes); }
+ private:
+  int fd_;
+  WriteTally tally_;
 };
 
 class PosixClock : public Clock {
@@ -184,18 +193,36 @@ class PosixClock : public Clock {
   }
 };
 
+// A line that whoever started the program hands it to say with its own
+// early lines (the run script's note on the tree it chose): the first
+// screen would wipe one written before the program. It is not handed on to
+// the children.
+constexpr std::string_view kNoticeEntry = "KALDOREX_NOTICE=";
+
+// The most bytes of the notice said.
+constexpr std::size_t kMostNoticeBytes = 1000;
+
 class PosixEnvironment : public Environment {
  public:
   PosixEnvironment() {
-    for (char** e = environ; e && *e; ++e) entries_.emplace_back(*e);
+    for (char** e = environ; e && *e; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with(kNoticeEntry)) {
+        notice_ = entry.substr(kNoticeEntry.size());
+        continue;
+      }
+      entries_.emplace_back(entry);
+    }
     char buffer[4096];
     if (::getcwd(buffer, sizeof buffer)) cwd_ = buffer;
   }
   const std::vector<std::string>& Entries() const override { return entries_; }
   std::string WorkingDirectory() const override { return cwd_; }
+  const std::string& notice() const { return notice_; }
 
  private:
   std::vector<std::string> entries_;
+  std::string notice_;
   std::string cwd_ = "/";
 };
 
@@ -225,15 +252,14 @@ bool ColoursWanted() {
 
 // What the terminal on `fd` understands: TERM's terminfo entry; without
 // one, an xterm-like terminal's, said in one line.
-TerminalCapabilities CapabilitiesOf(int fd) {
+TerminalCapabilities CapabilitiesOf(int fd, StandardOutput& standard_error) {
   const char* term = std::getenv("TERM");
   std::optional<TerminalCapabilities> caps = ReadTerminfo(term, fd);
   if (!caps) {
     caps.emplace();
     if (term && *term) {
-      const std::string line =
-          std::string("kaldorex: TERM=") + term + " has no terminfo entry; sending xterm's sequences\n";
-      WriteAll(STDERR_FILENO, line);
+      standard_error.Write("kaldorex: TERM=" + VisibleText(term) +
+                           " has no terminfo entry; sending xterm's sequences\n");
     }
   }
   return ColoursWanted() ? *caps : WithoutColours(*caps);
@@ -261,6 +287,16 @@ int OpenScreenTerminal() {
   return -1;
 }
 
+// Whether `fd` and `other` are both open on one terminal. (The screen's own
+// descriptor may be /dev/tty's, a device of its own, so the standard ones
+// are compared.)
+bool SameTerminal(int fd, int other) {
+  struct stat a {};
+  struct stat b {};
+  return ::isatty(fd) == 1 && ::isatty(other) == 1 && ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 &&
+         a.st_rdev == b.st_rdev;
+}
+
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
@@ -272,14 +308,20 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+int WriteStandardOutput(std::string_view text) {
+  // Said as a failed write, not by a death by SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  return WriteAll(STDOUT_FILENO, text) == WriteOutcome::Failed ? errno : 0;
+}
+
 struct PosixHost::Parts {
   std::unique_ptr<PosixTerminal> terminal;
   std::unique_ptr<PosixInput> tty_input;
   // Redirected standard input is taken a byte at a time: what the program
   // does not use stays for the utilities it starts.
   PosixInput stdin_input{STDIN_FILENO, nullptr, PosixInput::Sharing::Shared};
-  PosixStandardOutput standard_output;
-  PosixStandardError standard_error;
+  PosixStream standard_output{STDOUT_FILENO};
+  PosixStream standard_error{STDERR_FILENO};
   PosixLauncher launcher;
   PosixClock clock;
   PosixEnvironment environment;
@@ -290,8 +332,11 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   const int tty_fd = OpenScreenTerminal();
   // With a terminal, its session sets the signals' modes from its start on.
   InstallSignalHandlers(tty_fd >= 0 ? TerminalMode::Operator : TerminalMode::Raw);
+  if (const std::string& notice = parts_->environment.notice(); !notice.empty()) {
+    parts_->standard_error.Write(VisibleText(notice, kMostNoticeBytes) + "\n");
+  }
   if (tty_fd >= 0) {
-    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, CapabilitiesOf(tty_fd));
+    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, CapabilitiesOf(tty_fd, parts_->standard_error));
     parts_->terminal->session().KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
     parts_->tty_input = std::make_unique<PosixInput>(tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
@@ -305,6 +350,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   host_.standard_error = &parts_->standard_error;
   host_.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
   host_.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  host_.stderr_is_terminal = tty_fd >= 0 && SameTerminal(STDERR_FILENO, STDOUT_FILENO);
   host_.launcher = &parts_->launcher;
   host_.clock = &parts_->clock;
   host_.environment = &parts_->environment;

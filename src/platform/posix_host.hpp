@@ -14,6 +14,11 @@ namespace kx::platform {
 // ended, a closed standard output as redirected. Call it first.
 void OpenClosedStandardDescriptors();
 
+// Writes `text` to standard output before any run (the usage, the
+// version), a closed pipe a failure like any other: 0 when all of it was
+// written, else the failed write's errno.
+int WriteStandardOutput(std::string_view text);
+
 class PosixHost {
  public:
   PosixHost();

@@ -66,14 +66,6 @@ std::string UpperCase(std::string_view s) {
   return out;
 }
 
-std::string OnOneLine(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 namespace {
 
 // MatchName's search, with what it found.

@@ -32,9 +32,6 @@ std::string DosDirectoryText(char drive, const std::vector<std::string>& names);
 
 bool IsSeparator(char c);
 
-// `text` as one line of a message: control characters show as '?'.
-std::string OnOneLine(std::string_view text);
-
 // DOS names' case: ASCII letters only.
 char Upper(char c);
 std::string UpperCase(std::string_view s);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "system/dosbox_bridge.hpp"
 
+#include "platform/visible_text.hpp"
 #include "system/dos_path.hpp"
 #include "system/dosbox_names.hpp"
 #include "system/phrases.hpp"
@@ -13,7 +14,7 @@ namespace {
 
 // One line, whatever the path holds.
 std::string Refused(std::string_view path) {
-  return OnOneLine(path) + std::string(PhraseText(Phrase::PathNotTakenByDosbox));
+  return platform::VisibleText(path) + std::string(PhraseText(Phrase::PathNotTakenByDosbox));
 }
 
 std::vector<std::string> EntryNames(const fs::path& directory) {

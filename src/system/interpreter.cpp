@@ -12,6 +12,7 @@
 #include "platform/failure.hpp"
 #include "platform/environment_entries.hpp"
 #include "platform/escape_sequences.hpp"
+#include "platform/visible_text.hpp"
 #include "system/dos_path.hpp"
 #include "system/dosbox_bridge.hpp"
 #include "system/phrases.hpp"
@@ -424,7 +425,7 @@ void Interpreter::RunShell(ChildSession& session) {
     if (const auto found = FindHostProgram(shell_)) {
       program = found->string();
     } else {
-      Say(session, "SHELL=" + OnOneLine(EntryValue(environment_, "SHELL")) +
+      Say(session, "SHELL=" + platform::VisibleText(EntryValue(environment_, "SHELL")) +
                        std::string(PhraseText(Phrase::NoSuchShell)) + std::string(kFallbackShell) +
                        std::string(PhraseText(Phrase::FallbackShellStarts)));
     }

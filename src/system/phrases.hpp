@@ -37,6 +37,13 @@ enum class Phrase {
   // At start, for a drive mapping that names no directory.
   NotADirectory,
   NotADrive,
+  // Under the lines written before the first screen, until a key.
+  PressAnyKeyToContinue,
+  // At the end, after output to a redirected standard output was lost:
+  // "kaldorex: standard output: No space left on device; 512 of 4096 bytes were lost".
+  StandardOutputFailed,
+  BytesOf,
+  BytesWereLost,
 };
 
 std::string_view PhraseText(Phrase phrase);

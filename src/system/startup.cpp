@@ -11,6 +11,7 @@
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "platform/posix_signals.hpp"
+#include "platform/visible_text.hpp"
 #include "system/error_report.hpp"
 #include "system/file_text.hpp"
 #include "system/messages.hpp"
@@ -39,11 +40,26 @@ DriveMap MappedDrives(platform::Host& host) {
   for (const std::string& entry : refused) {
     const std::size_t letter_at = entry.find('=') - 1;
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[letter_at])));
-    const std::string line = "kaldorex: " + entry + std::string(PhraseText(Phrase::NotADirectory)) + letter +
+    const std::string line = "kaldorex: " + platform::VisibleText(entry) +
+                             std::string(PhraseText(Phrase::NotADirectory)) + letter +
                              std::string(PhraseText(Phrase::NotADrive)) + "\n";
     if (host.standard_error) host.standard_error->Write(line);
   }
   return drives;
+}
+
+// The first screen would wipe what was said on the terminal before it (a
+// drive mapping that names no directory, an unknown TERM, the run script's
+// note) at once: it stays until a key. Keys typed ahead are the first
+// prompt's, as ever, and then there is no pause.
+void PauseOverEarlyLines(Services& s) {
+  const platform::Host& host = s.host;
+  if (!host.terminal || !host.stdin_is_terminal || !host.stdout_is_terminal || !host.stderr_is_terminal) return;
+  if (!host.standard_error || host.standard_error->Tally().written == 0) return;
+  if (s.keyboard.KeyWaiting()) return;
+  host.terminal->Write(PhraseText(Phrase::PressAnyKeyToContinue));
+  s.keyboard.WaitForKeyUnpainted();
+  host.terminal->Write("\r\n");
 }
 
 void Start(Services& s) {
@@ -61,6 +77,7 @@ void Start(Services& s) {
   // Where the cursor stands is asked only if an operation needs it before
   // the first clear screen.
   s.console.TakeOver(size, [&s] { return s.keyboard.QueryCursorPosition(); });
+  PauseOverEarlyLines(s);
 }
 
 struct Ending {
@@ -104,6 +121,22 @@ int ExitStatus(FailureCode failure) {
   return 1;
 }
 
+// Output to a redirected standard output that a write error lost: one line
+// at the end says what failed and how much.
+bool SayLostOutput(Services& s) {
+  const platform::Host& host = s.host;
+  if (host.stdout_is_terminal || !host.standard_output) return false;
+  const platform::WriteTally tally = host.standard_output->Tally();
+  if (tally.lost == 0) return false;
+  if (host.standard_error) {
+    host.standard_error->Write(std::string(PhraseText(Phrase::StandardOutputFailed)) +
+                               platform::ErrorDescription(tally.error) + "; " + std::to_string(tally.lost) +
+                               std::string(PhraseText(Phrase::BytesOf)) + std::to_string(tally.written) +
+                               std::string(PhraseText(Phrase::BytesWereLost)) + "\n");
+  }
+  return true;
+}
+
 ExitPlan OrderlyEnd(Services& s, Ending ending) {
   if (!ending.terminal_gone) {
     try {
@@ -126,7 +159,9 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
   }
   if (s.host.terminal) s.host.terminal->End(ending.signal_number);
   WriteFinalDirectory(s);
-  return ExitPlan{ExitStatus(ending.failure), ending.signal_number};
+  int status = ExitStatus(ending.failure);
+  if (SayLostOutput(s) && status == 0) status = 1;
+  return ExitPlan{status, ending.signal_number};
 }
 
 }  // namespace

@@ -107,9 +107,9 @@ TEST(FailuresShown, AWindowTooSmallShowsOnlyItsSizeUntilTheScreenFits) {
   BbsTree bbs;
   PtySession pty(60, 20);
   pty.Start(bbs.Environment(), "/");
-  const std::string notice = "KALDOREX needs a window of at least 80x24; this one is 60x20.";
-  // The terminal wraps the line at its 60 columns; nothing else shows.
-  const std::string only_the_notice = notice.substr(0, 60) + "\n" + notice.substr(60) + "\n" + std::string(18, '\n');
+  // Broken at a blank within the 60 columns; nothing else shows.
+  const std::string only_the_notice =
+      "KALDOREX needs a window of at least 80x24; this one is\n60x20.\n" + std::string(18, '\n');
   pty.Settle(300);
   EXPECT_EQ(pty.ScreenText(), only_the_notice);
   EXPECT_FALSE(pty.CursorVisible());
@@ -140,34 +140,40 @@ TEST(FailuresShown, AWindowOf80x24ShowsRows1To24OfTheScreen) {
 }
 
 // The screen a window falls short of: the 80x25 one, or the 40x25 one the
-// size rules give a window of 40 columns. Ctrl+C and SIGTERM end as ever.
-TEST(FailuresShown, AWindowTooSmallSaysWhatItNeedsAndStillEnds) {
+// size rules give a window of 40 columns. The notice is broken at blanks
+// within the window, its words whole, and shows as many lines as fit.
+// Ctrl+C and SIGTERM end as ever.
+TEST(FailuresShown, AWindowTooSmallSaysWhatItNeedsInLinesThatFitAndStillEnds) {
   struct Case {
     int cols;
     int rows;
-    const char* notice;
+    std::vector<std::string> shown;  // its rows from the first
     bool by_ctrl_c;
   };
   const Case cases[] = {
-      {79, 30, "KALDOREX needs a window of at least 80x24; this one is 79x30.", false},
-      {40, 10, "KALDOREX needs a window of at least 40x24; this one is 40x10.", true},
+      {79, 30, {"KALDOREX needs a window of at least 80x24; this one is 79x30.", ""}, false},
+      {40, 10, {"KALDOREX needs a window of at least", "40x24; this one is 40x10.", ""}, true},
+      {40, 12, {"KALDOREX needs a window of at least", "40x24; this one is 40x12.", ""}, false},
+      {60, 20, {"KALDOREX needs a window of at least 80x24; this one is", "60x20.", ""}, true},
+      {12, 3, {"KALDOREX", "needs a", "window of at"}, false},
   };
   for (const Case& c : cases) {
     BbsTree bbs;
     PtySession pty(c.cols, c.rows);
     pty.Start(bbs.Environment(), "/");
-    const std::string notice = c.notice;
-    const std::size_t first_row = std::min(notice.size(), static_cast<std::size_t>(c.cols));
-    ASSERT_TRUE(pty.WaitForText(notice.substr(0, first_row))) << pty.ScreenText();
-    EXPECT_EQ(pty.Row(2), notice.substr(first_row));
+    ASSERT_TRUE(pty.WaitForText(c.shown.front())) << pty.ScreenText();
+    pty.Settle(100);
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(pty.Row(static_cast<int>(i) + 1), c.shown[i]) << c.cols << "x" << c.rows << "\n" << pty.ScreenText();
+    }
     if (c.by_ctrl_c) {
       pty.Type(test::keys::kCtrlC);
       pty.Settle(500);  // the return prompt's pause, unseen
       pty.Type("x");
-      EXPECT_TRUE(ExitedWith(pty.WaitExit(), kStatusAfterBreak)) << c.notice;
+      EXPECT_TRUE(ExitedWith(pty.WaitExit(), kStatusAfterBreak)) << c.cols << "x" << c.rows;
     } else {
       pty.Signal(SIGTERM);
-      EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM)) << c.notice;
+      EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM)) << c.cols << "x" << c.rows;
     }
     EXPECT_TRUE(pty.TermiosUnchanged());
   }
@@ -208,10 +214,13 @@ TEST(FailuresShown, ADriveMappingThatNamesNoDirectoryIsSaidAtStartAndIsNoDrive) 
   env.push_back("KALDOREX_DRIVE_D=" + tmp.path() + "/d");
   PtySession pty;
   pty.Start(env, "/");
-  ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();
-  // Standard error is the terminal here: the line comes before the first screen.
+  // Standard error is the terminal here: the line comes before the first
+  // screen, which waits for a key to show.
+  ASSERT_TRUE(pty.WaitForText("Press any key to continue")) << pty.ScreenText();
   const std::string line = "kaldorex: KALDOREX_DRIVE_C=" + missing + " is not a directory; C: is not a drive\r\n";
   EXPECT_EQ(pty.output().substr(0, line.size()), line);
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("Please enter your WC HOME directory:")) << pty.ScreenText();
   pty.Type("WC30\r");
   ASSERT_TRUE(pty.WaitForText("Please enter the drive letter WC is on:")) << pty.ScreenText();
   pty.Type("C:\r");

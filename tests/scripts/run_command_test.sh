@@ -32,6 +32,7 @@ standin() {
 #!/bin/sh
 printf 'args:'; for a in "$@"; do printf ' [%s]' "$a"; done; printf '\n'
 echo "drive C: ${KALDOREX_DRIVE_C-unset}"
+echo "notice: ${KALDOREX_NOTICE-unset}"
 echo "pid $$"
 exit "${STANDIN_STATUS:-0}"
 EOS
@@ -70,6 +71,10 @@ grep -qx "pid $pid" "$work/out" || fail "arguments: the program is not run.sh's 
 grep -qx 'args: \[--home\] \[WC30\] \[--drive\] \[C:\] \[--help\] \[--drive\] \[D:\]' "$work/out" ||
   { fail "arguments: the program got other arguments:"; cat "$work/out"; }
 grep -qx "drive C: $copy/build/demo" "$work/out" || fail "arguments: C: is not the demo tree"
+# The line about the demo tree is the program's to say, not run.sh's.
+grep -q "^notice: run.sh: on the demo tree $copy/build/demo .*KALDOREX_DRIVE_C=" "$work/out" ||
+  { fail "arguments: the program is not handed the line about the demo tree:"; cat "$work/out"; }
+[ -s "$work/err" ] && { fail "arguments: run.sh said something itself:"; cat "$work/err"; }
 
 # 4. A drive mapped: that tree, the arguments and nothing added, nothing said.
 KALDOREX_DRIVE_C=/srv/bbs STANDIN_STATUS=1 "$copy/run.sh" --home WC30 > "$work/out" 2> "$work/err"
@@ -77,6 +82,7 @@ status=$?
 [ "$status" = 1 ] || fail "mapped drive: status $status, not the program's 1"
 grep -qx 'args: \[--home\] \[WC30\]' "$work/out" || { fail "mapped drive: other arguments:"; cat "$work/out"; }
 grep -qx 'drive C: /srv/bbs' "$work/out" || fail "mapped drive: C: is not /srv/bbs"
+grep -qx 'notice: unset' "$work/out" || fail "mapped drive: the program is handed a notice"
 [ -s "$work/err" ] && { fail "mapped drive: run.sh said something:"; cat "$work/err"; }
 KALDOREX_DRIVE_E=/srv/e "$copy/run.sh" > "$work/out" 2> "$work/err"
 grep -qx 'args:' "$work/out" && grep -qx 'drive C: unset' "$work/out" ||

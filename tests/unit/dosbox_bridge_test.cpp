@@ -38,7 +38,7 @@ TEST(DosboxBridge, TextDosboxWouldParseIsRefusedWithOneLineNamingIt) {
        "-A >C:\\X",
        "WCFILE.EXE: DOSBox would not take these arguments as they stand"},
       {"/srv/%PATH%", {}, "/srv/%PATH%/WCFILE.EXE", "", "/srv/%PATH%" + refused},
-      {"/srv/bbs", {"a\nb"}, "/srv/bbs/WC30/WCFILE.EXE", "", "C:\\a?b" + refused},
+      {"/srv/bbs", {"a\nb"}, "/srv/bbs/WC30/WCFILE.EXE", "", "C:\\a\\x0ab" + refused},
   };
   for (const Case& c : cases) {
     const DriveMap drives = Drives({{'C', c.root}});

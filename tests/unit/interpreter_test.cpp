@@ -275,7 +275,7 @@ TEST_F(Tree, ShellIsFoundAlongPathOrFallsBackToBinShWithOneLine) {
       {root / "c" / "WC30", "wcfile", "/bin/sh", "SHELL=wcfile" + fallback},  // runnable only in the BBS directory
       {root / "c" / "WC30", "plain", "/bin/sh", "SHELL=plain" + fallback},    // on PATH, not executable
       {root / "c" / "WC30", (root / "none").string(), "/bin/sh", "SHELL=" + (root / "none").string() + fallback},
-      {root / "c" / "WC30", "sh\x1b[2J", "/bin/sh", "SHELL=sh?[2J" + fallback},
+      {root / "c" / "WC30", "sh\x1b[2J", "/bin/sh", "SHELL=sh\\x1b[2J" + fallback},
       {root / "c" / "WC30", "", "/bin/sh", ""},
       {root, "bin/tool", (root / "bin" / "tool").string(), ""},
   };

@@ -252,7 +252,9 @@ void TextConsole::WriteDirect(std::string_view text) {
     } else {
       if (screen_.col() > screen_.cols()) screen_.LineEnd();
       platform::Cell& cell = screen_.grid().at(screen_.row(), screen_.col());
-      const std::uint8_t attr = cell.foreign ? std::uint8_t{0x07} : cell.attr;
+      // A cell someone else wrote (a child) has colours the program does
+      // not know: the report takes the ones the console was using.
+      const std::uint8_t attr = cell.foreign ? screen_.attr() : cell.attr;
       cell = platform::Cell{code, attr, false};
       screen_.SetPosition(screen_.row(), screen_.col() + 1);
     }

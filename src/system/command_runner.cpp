@@ -3,6 +3,7 @@
 
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
+#include "platform/visible_text.hpp"
 #include "system/phrases.hpp"
 
 namespace kx::system {
@@ -100,6 +101,21 @@ void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
     const int rest = console_.screen().cols() + 1 - console_.col();
     if (rest > 0) console_.WriteDirect(std::string(static_cast<std::size_t>(rest), ' '));
   };
+  // What the interpreter's message leaves out: the drive's mapping, then
+  // where the program was looked for.
+  if (const auto letter = outcome.unmapped_drive) {
+    write_row(std::string{*letter} + std::string(PhraseText(Phrase::NotADriveHere)) + *letter +
+              std::string(PhraseText(Phrase::NamesTheDirectoryForIt)));
+    console_.WriteDirect("\r\n");
+  }
+  if (const auto& missing = outcome.not_found) {
+    std::string line = platform::VisibleText(missing->name) + std::string(PhraseText(Phrase::WasNotFoundIn)) +
+                       platform::VisibleText(missing->dos_directory);
+    if (!missing->host_directory.empty()) line += " (" + platform::VisibleText(missing->host_directory) + ")";
+    if (missing->along_path) line += PhraseText(Phrase::OrAlongPath);
+    write_row(line);
+    console_.WriteDirect("\r\n");
+  }
   if (const auto& program = outcome.failed_program) {
     std::string line = program->name;
     if (program->signal_number != 0) {

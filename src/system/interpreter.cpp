@@ -273,9 +273,14 @@ bool Interpreter::RunBuiltin(std::string_view text, ChildSession& session) {
   return false;
 }
 
+void Interpreter::SayNoDrive(char letter, ChildSession& session) {
+  Say(session, kInvalidDrive);
+  if (!outcome_.unmapped_drive) outcome_.unmapped_drive = letter;
+}
+
 void Interpreter::ChangeDrive(char letter, ChildSession& session) {
   if (!drives_.RootOf(letter)) {
-    Say(session, kInvalidDrive);
+    SayNoDrive(letter, session);
     return;
   }
   drive_ = letter;
@@ -289,7 +294,7 @@ std::optional<char> Interpreter::TakeDrive(std::string_view& path, ChildSession&
   }
   // The current drive too may be none, when no mapping names a directory.
   if (!drives_.RootOf(letter)) {
-    Say(session, kInvalidDrive);
+    SayNoDrive(letter, session);
     return std::nullopt;
   }
   return letter;
@@ -323,13 +328,22 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   const char letter = *letter_or_none;
   std::vector<fs::path> search;
   std::string_view name = spec;
+  ProgramNotFound looked{words.first, CurrentDosDirectory(), CurrentHostDirectory().string(), true};
   const std::size_t last_separator = spec.find_last_of("\\/");
   if (last_separator != std::string_view::npos || letter != drive_) {
     const std::string_view dir_part =
         last_separator == std::string_view::npos ? "" : spec.substr(0, last_separator + 1);
     name = last_separator == std::string_view::npos ? spec : spec.substr(last_separator + 1);
     const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), dir_part, utf8_names_);
-    if (names) search.push_back(HostPath(*drives_.RootOf(letter), *names));
+    looked.along_path = false;
+    if (names) {
+      search.push_back(HostPath(*drives_.RootOf(letter), *names));
+      looked.dos_directory = DosDirectoryText(letter, *names);
+      looked.host_directory = search.back().string();
+    } else {
+      looked.dos_directory = std::string{letter, ':'} + std::string(dir_part);
+      looked.host_directory.clear();
+    }
   } else {
     search.push_back(CurrentHostDirectory());
     search.insert(search.end(), path_.begin(), path_.end());
@@ -356,6 +370,7 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   }
   if (!found) {
     Say(session, kBadCommand);
+    outcome_.not_found = std::move(looked);
     return;
   }
   if (found->kind == FileKind::DosProgram) {

@@ -14,7 +14,7 @@ struct PhraseRow {
   std::string_view text;
 };
 
-constexpr std::array<PhraseRow, 22> kPhrases = {{
+constexpr std::array<PhraseRow, 26> kPhrases = {{
     {Phrase::BadCommand, "Bad command or file name"},
     {Phrase::InvalidDrive, "Invalid drive specification"},
     {Phrase::InvalidDirectory, "Invalid directory"},
@@ -29,6 +29,10 @@ constexpr std::array<PhraseRow, 22> kPhrases = {{
     {Phrase::RedoFromStart, "Redo from start"},
     {Phrase::EndedWithStatus, " ended with status "},
     {Phrase::EndedBySignal, " ended by signal "},
+    {Phrase::WasNotFoundIn, " was not found in "},
+    {Phrase::OrAlongPath, " or along PATH"},
+    {Phrase::NotADriveHere, ": is not a drive here; KALDOREX_DRIVE_"},
+    {Phrase::NamesTheDirectoryForIt, " names the directory for it"},
     {Phrase::ReturnToMenu, "Press any key to return to the menu"},
     {Phrase::TerminalCannotShowScreen, "kaldorex: this terminal (TERM=dumb) cannot show the menu's screen"},
     {Phrase::NotADirectory, " is not a directory; "},

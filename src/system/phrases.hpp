@@ -31,6 +31,13 @@ enum class Phrase {
   // After a launch that failed, on a terminal: "WCFILE.EXE ended with status 3".
   EndedWithStatus,
   EndedBySignal,
+  // After a launch that found no program: "MAKEQUES.EXE was not found in
+  // C:\WC30 (/srv/bbs/WC30) or along PATH"; "D: is not a drive here;
+  // KALDOREX_DRIVE_D names the directory for it".
+  WasNotFoundIn,
+  OrAlongPath,
+  NotADriveHere,
+  NamesTheDirectoryForIt,
   ReturnToMenu,
   // The program's own lines on standard error.
   TerminalCannotShowScreen,

@@ -73,6 +73,58 @@ TEST(FailuresShown, AFailedLaunchWaitsForAKeyUnderItsLineAndACleanOneDoesNot) {
 // With standard input and output redirected the program writes exactly the
 // bytes it wrote before failures were shown on the terminal: the fixture is
 // the transcript of that program (the date masked).
+// The screen as one text, each row filled out to its 80 columns, so that a
+// line the terminal wrapped reads as written.
+std::string FlatScreen(const PtySession& pty) {
+  std::string flat;
+  for (int row = 1; row <= 25; ++row) {
+    std::string shown = pty.Row(row);
+    shown.resize(80, ' ');
+    flat += shown;
+  }
+  return flat;
+}
+
+// A launch that found no program, or named no drive, says under the
+// interpreter's message what it looked for and where (the drive's line
+// first), then waits as every failed launch does.
+TEST(FailuresShown, AProgramNotFoundAndADriveNotMappedAreNamedWithWhereToLook) {
+  FailingBbs bbs;
+  const std::string wc30 = "C:\\WC30 (" + bbs.drive + "/WC30)";
+  const std::string no_d = "D: is not a drive here; KALDOREX_DRIVE_D names the directory for it";
+  struct Case {
+    const char* drive;
+    const char* selection;
+    std::vector<std::string> lines;  // in this order, above the pause
+  };
+  const Case cases[] = {
+      {"C:", "9", {"Bad command or file name", "WCPRO.EXE was not found in " + wc30 + " or along PATH"}},
+      {"D:", "9", {"Invalid drive specification", no_d, "WCPRO.EXE was not found in " + wc30 + " or along PATH"}},
+      {"D:", "5", {"Invalid drive specification", no_d, "WCFILE.EXE ended with status 3"}},
+  };
+  for (const Case& c : cases) {
+    PtySession pty;
+    pty.Start(bbs.Environment(), "/");
+    GoToMenu(pty, "WC30", c.drive);
+    pty.Type(std::string(c.selection) + "\r");
+    ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << c.selection << "\n" << pty.ScreenText();
+    pty.Settle(100);
+    const std::string flat = FlatScreen(pty);
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = flat.find(line, at);
+      ASSERT_NE(found, std::string::npos) << c.drive << " " << c.selection << ": [" << line << "]\n"
+                                          << pty.ScreenText();
+      at = found + line.size();
+    }
+    EXPECT_NE(flat.find(kReturnToMenu, at), std::string::npos) << pty.ScreenText();
+    pty.Type("k");
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle(50);
+    ExitFromMenu(pty);
+  }
+}
+
 TEST(FailuresShown, RedirectedStreamsGetTheSameBytesAsBefore) {
   FailingBbs bbs;
   const std::string answers = bbs.tmp.path() + "/answers";

@@ -77,10 +77,14 @@ void Painter::HandOver() {
   renderer_.Forget();
 }
 
-void Painter::SendReset() {
+void Painter::SendReset(bool keep_cursor) {
   if (!terminal_) return;
   std::string out;
-  renderer_.ResetModes(out);
+  if (keep_cursor) {
+    renderer_.ResetModesKeepingCursor(out);
+  } else {
+    renderer_.ResetModes(out);
+  }
   terminal_->Write(out);
 }
 

@@ -39,7 +39,8 @@ class Painter {
   // The last frame and the colour reset in one write, before a child.
   void HandOver();
   // Sends the reset of every mode a child may have left set.
-  void SendReset();
+  // `keep_cursor`: the cursor stays where it is (see Renderer::ResetModesKeepingCursor).
+  void SendReset(bool keep_cursor = false);
   // What the terminal shows was written by someone else.
   void Forget();
   // The terminal back as the program leaves it: after children the reset

@@ -95,6 +95,7 @@ void TextConsole::BeginScreenOperation(bool clears) {
 void TextConsole::ClearScreen(Where where) {
   platform::ServiceCall call(where);
   BeginScreenOperation(true);
+  cursor_lost_ = false;
   screen_.Clear();
   if (label_row_shown_) DrawLabelRow();
 }
@@ -203,6 +204,7 @@ void TextConsole::ShowCursorAt(int row, int col, CursorShape shape) {
 }
 
 void TextConsole::AdoptConsolePosition(int row, int col) {
+  cursor_lost_ = false;
   screen_.SetPosition(row, col);
   HideCursor();
   if (screen_.row() >= screen_.rows()) screen_.LineEnd();

@@ -67,8 +67,17 @@ class TextConsole {
   void HandOver();
   // Marks what the terminal shows as written by someone else.
   void ForgetTerminal() { painter_.Forget(); }
-  // Sends the reset of every mode a child may have left set.
-  void SendReset() { painter_.SendReset(); }
+  // Sends the reset of every mode a child may have left set; where the
+  // cursor is lost, it stays where the child left it.
+  void SendReset() { painter_.SendReset(cursor_lost_); }
+  // The terminal did not say where a child left the cursor: the print
+  // position is no longer where the cursor is, until the screen is cleared
+  // or a position is adopted.
+  void LoseCursor() {
+    cursor_lost_ = true;
+    HideCursor();
+  }
+  bool cursor_lost() const { return cursor_lost_; }
   // The line editor's bell: one at most for each read of input, so that a
   // long paste into a full line rings once, not once a character.
   void Beep() {
@@ -126,6 +135,7 @@ class TextConsole {
   bool scroll_at_first_operation_ = false;
   bool label_row_shown_ = false;
   bool rang_since_input_ = false;
+  bool cursor_lost_ = false;
 };
 
 }  // namespace kx::console

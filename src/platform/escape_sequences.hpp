@@ -18,6 +18,9 @@
 //   CSI ? 6 l     DECOM off; CSI ? 7 h DECAWM on; ESC ( B  G0 is ASCII
 //   CSI n SP q    DECSCUSR: 0 terminal default, 2 steady block, 4 steady underline
 //   CSI 6 n       DSR, asks for the cursor position report CSI r;c R
+//   ESC 7, ESC 8  DECSC/DECRC, save and restore the cursor (with its colours
+//                 and character set)
+//   CSI K         EL, erase from the cursor to the end of its row
 //   BEL           the beep
 // REP is never sent: terminals disagree on what it repeats after a
 // multi-byte character.
@@ -51,6 +54,13 @@ inline constexpr std::string_view kKeysNormal = "\x1b[?1l\x1b>";  // DECCKM rese
 inline constexpr std::string_view kOriginModeOff = "\x1b[?6l";
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view kG0Ascii = "\x1b(B";
+inline constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+inline constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
+inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
 // The terminal handed back: colours reset, the terminal's default cursor
 // shape, cursor shown. The renderer's Release sends the same with the
 // default capabilities; signal handlers send this one.

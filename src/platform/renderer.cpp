@@ -323,6 +323,18 @@ void Renderer::ResetModes(std::string& out) {
   cursor_visible_ = true;
 }
 
+void Renderer::ResetModesKeepingCursor(std::string& out) {
+  if (!caps_.vt100_class) {
+    ResetModes(out);
+    return;
+  }
+  out += escape::kSaveCursor;
+  ResetModes(out);
+  out += escape::kRestoreCursor;
+  out += escape::kG0Ascii;
+  out += caps_.attributes_off.empty() ? escape::kSgrReset : std::string_view(caps_.attributes_off);
+}
+
 void Renderer::Release(std::string& out) {
   out += HandBackSequence(caps_);
   pen_.reset();

@@ -40,6 +40,11 @@ class Renderer {
   // (ChildResetSequence); where the cursor stands and the colours are then
   // not known, the cursor is shown. The reset moves the cursor.
   void ResetModes(std::string& out);
+  // The same, with the cursor left where it was (saved around the reset):
+  // for a terminal that did not say where a child left it, so that what
+  // follows can go on from there. The colours and the character set the
+  // restore brings back are reset again after it.
+  void ResetModesKeepingCursor(std::string& out);
 
  private:
   struct Shadow {

@@ -2,6 +2,7 @@
 #include "system/command_runner.hpp"
 
 #include "platform/environment_entries.hpp"
+#include "platform/escape_sequences.hpp"
 #include "platform/failure.hpp"
 #include "platform/visible_text.hpp"
 #include "system/phrases.hpp"
@@ -88,46 +89,62 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
   }
 }
 
-void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
-  // Redirected streams get exactly the bytes they always had.
-  if (!outcome.Failed() || !host_.terminal || !host_.stdin_is_terminal || !host_.stdout_is_terminal) return;
-  // An end signal is pending (it went to the utility too): there is no menu
-  // to return to.
-  if (const int signal_number = host_.launcher->PendingEndSignal()) throw platform::SignalEnd{signal_number};
-  if (console_.col() != 1) console_.WriteDirect("\r\n");
-  // Each line is a row of its own: what the screen held on it before goes.
-  const auto write_row = [this](std::string_view text) {
-    console_.WriteDirect(text);
-    const int rest = console_.screen().cols() + 1 - console_.col();
-    if (rest > 0) console_.WriteDirect(std::string(static_cast<std::size_t>(rest), ' '));
-  };
+std::vector<std::string> CommandRunner::FailureLines(const RunOutcome& outcome) {
+  std::vector<std::string> lines;
   // What the interpreter's message leaves out: the drive's mapping, then
   // where the program was looked for.
   if (const auto letter = outcome.unmapped_drive) {
-    write_row(std::string{*letter} + std::string(PhraseText(Phrase::NotADriveHere)) + *letter +
-              std::string(PhraseText(Phrase::NamesTheDirectoryForIt)));
-    console_.WriteDirect("\r\n");
+    lines.push_back(std::string{*letter} + std::string(PhraseText(Phrase::NotADriveHere)) + *letter +
+                    std::string(PhraseText(Phrase::NamesTheDirectoryForIt)));
   }
   if (const auto& missing = outcome.not_found) {
     std::string line = platform::VisibleText(missing->name) + std::string(PhraseText(Phrase::WasNotFoundIn)) +
                        platform::VisibleText(missing->dos_directory);
     if (!missing->host_directory.empty()) line += " (" + platform::VisibleText(missing->host_directory) + ")";
     if (missing->along_path) line += PhraseText(Phrase::OrAlongPath);
-    write_row(line);
-    console_.WriteDirect("\r\n");
+    lines.push_back(std::move(line));
   }
   if (const auto& program = outcome.failed_program) {
-    std::string line = program->name;
+    std::string line = platform::VisibleText(program->name);
     if (program->signal_number != 0) {
       line += std::string(PhraseText(Phrase::EndedBySignal)) + std::to_string(program->signal_number) + " (" +
               platform::SignalDescription(program->signal_number) + ")";
     } else {
       line += std::string(PhraseText(Phrase::EndedWithStatus)) + std::to_string(program->exit_status);
     }
-    write_row(line);
-    console_.WriteDirect("\r\n");
+    lines.push_back(std::move(line));
   }
-  write_row(PhraseText(Phrase::ReturnToMenu));
+  lines.emplace_back(PhraseText(Phrase::ReturnToMenu));
+  return lines;
+}
+
+void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
+  // Redirected streams get exactly the bytes they always had.
+  if (!outcome.Failed() || !host_.terminal || !host_.stdin_is_terminal || !host_.stdout_is_terminal) return;
+  // An end signal is pending (it went to the utility too): there is no menu
+  // to return to.
+  if (const int signal_number = host_.launcher->PendingEndSignal()) throw platform::SignalEnd{signal_number};
+  const std::vector<std::string> lines = FailureLines(outcome);
+  if (console_.cursor_lost()) {
+    // The terminal did not say where the child left the cursor: the lines go
+    // on from there, each row cleared to its end, below whatever was written.
+    std::string out = "\r\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) out += "\r\n";
+      out += lines[i];
+      out += platform::escape::kEraseToRowEnd;
+    }
+    host_.terminal->Write(out);
+  } else {
+    if (console_.col() != 1) console_.WriteDirect("\r\n");
+    // Each line is a row of its own: what the screen held on it before goes.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) console_.WriteDirect("\r\n");
+      console_.WriteDirect(lines[i]);
+      const int rest = console_.screen().cols() + 1 - console_.col();
+      if (rest > 0) console_.WriteDirect(std::string(static_cast<std::size_t>(rest), ' '));
+    }
+  }
   keyboard_.KeyWait();
 }
 

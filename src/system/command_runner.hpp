@@ -3,7 +3,9 @@
 // the screen and the terminal are handed to the child and taken back.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.hpp"
 #include "console/keyboard.hpp"
@@ -33,6 +35,9 @@ class CommandRunner {
 
  private:
   class Session;
+
+  // The lines a failed launch shows above the pause, the pause's own last.
+  static std::vector<std::string> FailureLines(const RunOutcome& outcome);
 
   console::TextConsole& console_;
   console::Keyboard& keyboard_;

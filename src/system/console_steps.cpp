@@ -9,7 +9,7 @@ void ConsoleSession::AskCursorPosition() {
   if (const auto position = keyboard_.QueryCursorPosition()) {
     console_.AdoptConsolePosition(position->first, position->second);
   } else {
-    console_.HideCursor();
+    console_.LoseCursor();
   }
 }
 

@@ -125,6 +125,50 @@ TEST(FailuresShown, AProgramNotFoundAndADriveNotMappedAreNamedWithWhereToLook) {
   }
 }
 
+// On a terminal that never says where its cursor is, the failure's lines
+// follow what the child or the interpreter wrote (from where the cursor
+// is), so that the message, the line and the pause can all be read; the
+// menu is painted again after the key.
+TEST(FailuresShown, OnASilentTerminalTheFailureLinesFollowWhatTheChildWrote) {
+  struct Case {
+    const char* wcfile;  // WCFILE's script (selection 5)
+    const char* selection;
+    std::vector<std::string> lines;  // in this order, then the pause
+  };
+  const Case cases[] = {
+      {"#!/bin/sh\necho 'WCFILE here'\nexit 3\n", "5", {"WCFILE here", "WCFILE.EXE ended with status 3"}},
+      {"#!/bin/sh\nprintf 'WCFILE here, no line end'\nexit 3\n",
+       "5",
+       {"WCFILE here, no line end", "WCFILE.EXE ended with status 3"}},
+      {"#!/bin/sh\nexit 0\n", "9", {"Bad command or file name", "WCPRO.EXE was not found in C:\\WC30"}},
+  };
+  for (const Case& c : cases) {
+    BbsTree bbs(c.wcfile);
+    PtySession pty;
+    pty.SetAnswerReports(false);
+    pty.Start(bbs.Environment(), "/");
+    GoToMenu(pty);
+    pty.Type(std::string(c.selection) + "\r");
+    ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << c.selection << "\n" << pty.ScreenText();
+    pty.Settle(100);
+    const std::string flat = FlatScreen(pty);
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = flat.find(line, at);
+      ASSERT_NE(found, std::string::npos) << c.selection << ": [" << line << "]\n" << pty.ScreenText();
+      at = found + line.size();
+    }
+    EXPECT_NE(flat.find(kReturnToMenu, at), std::string::npos) << pty.ScreenText();
+    pty.Type("k");
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }))
+        << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    EXPECT_NE(pty.ScreenText().find("<MAIN MENU>"), std::string::npos) << pty.ScreenText();
+    pty.Settle(50);
+    ExitFromMenu(pty);
+  }
+}
+
 TEST(FailuresShown, RedirectedStreamsGetTheSameBytesAsBefore) {
   FailingBbs bbs;
   const std::string answers = bbs.tmp.path() + "/answers";

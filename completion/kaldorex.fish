@@ -86,7 +86,11 @@ function __kaldorex_options_open
 end
 
 complete -c kaldorex -f
-complete -c kaldorex -n __kaldorex_options_open -l home -x -a '(__kaldorex_homes)' -d 'answer the home directory question'
-complete -c kaldorex -n __kaldorex_options_open -l drive -x -a '(__kaldorex_drives)' -d 'answer the drive question'
+# The option and its description on one line, its values (without the
+# option's description repeated against each) on another.
+complete -c kaldorex -n __kaldorex_options_open -l home -x -a '(__kaldorex_homes)'
+complete -c kaldorex -n __kaldorex_options_open -l home -x -d 'answer the home directory question'
+complete -c kaldorex -n __kaldorex_options_open -l drive -x -a '(__kaldorex_drives)'
+complete -c kaldorex -n __kaldorex_options_open -l drive -x -d 'answer the drive question'
 complete -c kaldorex -n __kaldorex_options_open -s h -l help -d 'show the usage text and exit'
 complete -c kaldorex -n __kaldorex_options_open -l version -d 'show the version and exit'

@@ -52,4 +52,24 @@ check 'kaldorex --home ' mapped d/BBS 'BBS '
 check 'kaldorex --home ' mapped outside 'WC30 WC31 '  # the first drive that is one
 check 'kaldorex --drive D: --home ' mapped c/WC30 'BBS '
 check 'kaldorex -- --' mapped c/WC30 ''
+
+# fish shows a description beside an offer: an option's beside the option
+# alone, never repeated against each of its values.
+if [ "$shell" = fish ]; then
+  described() {
+    (
+      cd "$tmp/c/WC30"
+      export KALDOREX_DRIVE_C="$tmp/c" KALDOREX_DRIVE_D="$tmp/d"
+      fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$dir/kaldorex.fish" "$1"
+    ) | grep -v '^$' | sort | tr '\t\n' '|;'
+  }
+  for case in 'kaldorex --d=--drive|answer the drive question;' \
+              'kaldorex --drive =C:;D:;' \
+              'kaldorex --h=--help|show the usage text and exit;--home|answer the home directory question;' \
+              'kaldorex --home =WC30/;WC31/;'; do
+    line=${case%%=*} expected=${case#*=}
+    got=$(described "$line")
+    [ "$got" = "$expected" ] || { echo "fish: '$line' described [$got], expected [$expected]"; failed=1; }
+  done
+fi
 exit $failed

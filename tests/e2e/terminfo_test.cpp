@@ -280,6 +280,9 @@ TEST(Terminfo, ATerminalWithoutAnEntryGetsXtermsSequencesAndOneLineSaysSo) {
   SetValue(env, "TERM", "kx-no-such-terminal");
   PtySession pty;
   pty.Start(env);
+  // The line stays on the screen until a key.
+  ASSERT_TRUE(pty.WaitForText("Press any key to continue")) << pty.ScreenText();
+  pty.Type("k");
   AnswerSetup(pty);
   PassToMenu(pty);
   pty.Settle();

@@ -341,7 +341,16 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
       looked.dos_directory = DosDirectoryText(letter, *names);
       looked.host_directory = search.back().string();
     } else {
-      looked.dos_directory = std::string{letter, ':'} + std::string(dir_part);
+      // No such directory: said as the command names it, from the drive's
+      // current directory unless it starts at the root.
+      std::string dos = std::string{letter, ':'};
+      if (dir_part.empty() || !IsSeparator(dir_part.front())) {
+        dos = DosDirectoryText(letter, NamesOf(letter));
+        if (dos.back() != '\\') dos += '\\';
+      }
+      std::string_view rest = dir_part;
+      if (rest.size() > 1 && IsSeparator(rest.back())) rest.remove_suffix(1);
+      looked.dos_directory = dos + std::string(rest);
       looked.host_directory.clear();
     }
   } else {

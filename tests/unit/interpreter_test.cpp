@@ -140,6 +140,44 @@ TEST_F(Tree, ARunTellsTheMessagesAndTheProgramThatFailed) {
   }
 }
 
+// What a failed look-up leaves for the program's own lines: the program
+// and where it was looked for, the first letter that is no drive.
+TEST_F(Tree, ARunTellsWhereAProgramWasLookedForAndWhichLetterIsNoDrive) {
+  const std::string wc30 = (root / "c" / "WC30").string();
+  struct Case {
+    std::vector<const char*> commands;  // one launch's runs
+    std::optional<ProgramNotFound> not_found;
+    std::optional<char> unmapped_drive;
+  };
+  const Case cases[] = {
+      {{"MAKEQUES.EXE"}, ProgramNotFound{"MAKEQUES.EXE", "C:\\WC30", wc30, true}, std::nullopt},
+      {{"SUB\\NONE"}, ProgramNotFound{"SUB\\NONE", "C:\\WC30\\SUB", wc30 + "/SUB", false}, std::nullopt},
+      {{"NOPE\\NONE"}, ProgramNotFound{"NOPE\\NONE", "C:\\WC30\\NOPE", "", false}, std::nullopt},
+      {{"D:NONE"}, ProgramNotFound{"D:NONE", "D:\\", (root / "d").string(), false}, std::nullopt},
+      {{"Q:", "CD \\", "R:", "MAKEQUES.EXE"},
+       ProgramNotFound{"MAKEQUES.EXE", "C:\\", (root / "c").string(), true},
+       'Q'},
+      {{"\\NOPE\\NONE"}, ProgramNotFound{"\\NOPE\\NONE", "C:\\NOPE", "", false}, std::nullopt},
+      {{"CD R:\\X"}, std::nullopt, 'R'},
+      {{"wcfile.exe", "CD \\"}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Interpreter interp = Make(root / "c" / "WC30");
+    RunOutcome outcome;
+    for (const char* command : c.commands) outcome.Add(interp.Execute(command, session));
+    const std::string first = c.commands.front();
+    EXPECT_EQ(outcome.unmapped_drive, c.unmapped_drive) << first;
+    ASSERT_EQ(outcome.not_found.has_value(), c.not_found.has_value()) << first;
+    if (!c.not_found) continue;
+    EXPECT_EQ(outcome.not_found->name, c.not_found->name) << first;
+    EXPECT_EQ(outcome.not_found->dos_directory, c.not_found->dos_directory) << first;
+    EXPECT_EQ(fs::path(outcome.not_found->host_directory).lexically_normal(),
+              fs::path(c.not_found->host_directory).lexically_normal())
+        << first;
+    EXPECT_EQ(outcome.not_found->along_path, c.not_found->along_path) << first;
+  }
+}
+
 TEST_F(Tree, DirectoryCommands) {
   struct Case {
     std::vector<const char*> commands;

@@ -79,7 +79,7 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
     program = DosboxPathText(location->letter, *request.drives.RootOf(location->letter), location->names);
     program_shown = DosDirectoryText(location->letter, location->names);
   } else {
-    if (free_letter == 0) return name + std::string(PhraseText(Phrase::NoDriveLetterFree));
+    if (free_letter == 0) return platform::VisibleText(name) + std::string(PhraseText(Phrase::NoDriveLetterFree));
     const fs::path directory = request.program.parent_path();
     if (!mount(free_letter, directory)) return Refused(directory.string());
     if (const auto short_name = DosboxShortName(name, EntryNames(directory))) {
@@ -95,7 +95,7 @@ DosboxCommand BuildDosboxCommand(const DosboxRequest& request) {
   if (!current) return Refused(DosDirectoryText(request.current_drive, request.current_names));
   if (!program) return Refused(program_shown);
   if (!DosboxTakesLiterally(request.arguments))
-    return name + std::string(PhraseText(Phrase::ArgumentsNotTakenByDosbox));
+    return platform::VisibleText(name) + std::string(PhraseText(Phrase::ArgumentsNotTakenByDosbox));
   args.insert(args.end(), {"-c", std::string{Upper(request.current_drive), ':'}, "-c", "CD " + current->substr(2)});
   // CALL runs a batch file and comes back, so the EXIT after it is reached.
   std::string command = (UpperCase(request.program.extension().string()) == ".BAT" ? "CALL " : "") + *program;

@@ -419,7 +419,8 @@ std::optional<fs::path> Interpreter::FindHostProgram(const std::string& name) co
 }
 
 void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, ChildSession& session) {
-  const std::string name = file.filename().string();
+  // The file's name as a message may quote it.
+  const std::string name = platform::VisibleText(file.filename().string());
   const std::optional<fs::path> emulator = FindHostProgram(emulator_);
   if (!emulator) {
     Say(session, name + std::string(PhraseText(Phrase::NoEmulator)));

@@ -78,11 +78,23 @@ class FakeTerminal : public platform::Terminal {
 class FakeOutput : public platform::StandardOutput {
  public:
   void Write(std::string_view bytes) override {
-    written.append(bytes);
     ++writes;
+    tally_.written += bytes.size();
+    if (fail_with != 0) {
+      // A device that takes nothing: every write fails with this errno.
+      tally_.lost += bytes.size();
+      if (tally_.error == 0) tally_.error = fail_with;
+      return;
+    }
+    written.append(bytes);
   }
+  platform::WriteTally Tally() const override { return tally_; }
   std::string written;
   int writes = 0;
+  int fail_with = 0;
+
+ private:
+  platform::WriteTally tally_;
 };
 
 class RecordingLauncher : public platform::Launcher {

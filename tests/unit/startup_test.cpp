@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <csignal>
 #include <regex>
 
@@ -241,6 +242,77 @@ TEST(Endings, EndOfRedirectedInputInAKeyWaitIsANormalEnd) {
   });
   EXPECT_EQ(plan.status, 0);
   EXPECT_EQ(rig.terminal.written.find("Input past end"), std::string::npos);
+}
+
+// Output lost on a redirected standard output: the run goes on, one line
+// at the end says how much, and the status is 1 unless a higher one is due.
+TEST(Endings, LostStandardOutputIsSaidAtTheEndWithStatus1UnlessMoreIsDue) {
+  struct Case {
+    const char* name;
+    std::function<void(Services&)> routine;
+    int status;
+  };
+  const Case cases[] = {
+      {"normal end",
+       [](Services& s) {
+         s.console.ClearScreen();
+         s.console.WriteText("lost");
+         s.NormalEnd();
+       },
+       1},
+      {"run-time error", PrintAndFail, 1},
+      {"low-level fault", [](Services&) { throw platform::Failure(platform::FailureCode{0x9A02}); }, 255},
+  };
+  for (const Case& c : cases) {
+    test::Rig rig;
+    rig.host.stdout_is_terminal = false;
+    rig.output.fail_with = ENOSPC;
+    const ExitPlan plan = rig.Run(c.routine);
+    EXPECT_EQ(plan.status, c.status) << c.name;
+    const std::regex line("kaldorex: standard output: No space left on device; ([0-9]+) of \\1 bytes were lost\n");
+    EXPECT_TRUE(std::regex_match(rig.errors.written, line)) << c.name << ": [" << rig.errors.written << "]";
+  }
+  // Nothing lost: nothing said, status 0.
+  test::Rig rig;
+  rig.host.stdout_is_terminal = false;
+  EXPECT_EQ(rig.Run([](Services& s) { s.console.WriteText("kept"); }).status, 0);
+  EXPECT_EQ(rig.errors.written, "");
+}
+
+// Lines written on the terminal's standard error before the first screen
+// stay under a pause until a key, which no prompt gets; keys already typed
+// are the prompt's, and then there is no pause.
+TEST(Startup, EarlyLinesOnTheTerminalWaitForAKeyUnlessKeysWereTypedAhead) {
+  struct Case {
+    const char* name;
+    bool stderr_is_terminal;
+    bool typed_ahead;
+    bool paused;
+  };
+  const Case cases[] = {
+      {"typed later", true, false, true},
+      {"typed ahead", true, true, false},
+      {"standard error elsewhere", false, false, false},
+  };
+  for (const Case& c : cases) {
+    test::Rig rig;
+    rig.host.stderr_is_terminal = c.stderr_is_terminal;
+    rig.errors.Write("kaldorex: an early line\n");
+    if (!c.typed_ahead) rig.keys.Pause();  // nothing waiting when the program looks
+    if (c.paused) rig.Type("x");           // the key that ends the pause
+    rig.Type("ab\r");
+    std::string answer;
+    rig.Run([&](Services& s) {
+      s.console.ClearScreen();
+      answer = s.prompts.LinePrompt("? ", false);
+    });
+    EXPECT_EQ(answer, "ab") << c.name;
+    const std::size_t pause = rig.terminal.written.find("Press any key to continue");
+    EXPECT_EQ(pause != std::string::npos, c.paused) << c.name;
+    if (pause != std::string::npos) {
+      EXPECT_EQ(pause, 0u) << c.name << ": written before anything else";
+    }
+  }
 }
 
 TEST(Startup, No87TextGoesToStandardOutputFirst) {

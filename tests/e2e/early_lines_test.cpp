@@ -4,6 +4,9 @@
 // to it): they stay readable under a pause until a key, unless keys were
 // typed ahead, and whatever outside text they quote cannot reach the
 // terminal as control bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
@@ -133,6 +136,29 @@ TEST(EarlyLines, OutsideTextInThemReachesTheTerminalOnlyAsVisibleCharacters) {
     EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM)) << c.shown;
     EXPECT_TRUE(pty.TermiosUnchanged()) << c.shown;
   }
+}
+
+// The notice is the program's to say once: the utilities it starts do not
+// get it (a menu started from the shell drop would say it again).
+TEST(EarlyLines, TheNoticeIsNotHandedOnToTheUtilities) {
+  BbsTree bbs;
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nenv > '" + bbs.marker + "'\n");
+  const std::string answers = bbs.tmp.path() + "/answers";
+  std::ofstream(answers) << "WC30\rC:\rkkk5\r0\rk";
+  std::vector<std::string> env = bbs.Environment();
+  env.push_back("KALDOREX_NOTICE=run.sh: on the demo tree");
+  const std::string transcript = bbs.tmp.path() + "/transcript";
+  PtySession pty;
+  pty.SetChildSetup([transcript] {
+    const int fd = ::open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) ::dup2(fd, STDOUT_FILENO);
+  });
+  pty.Start(env, "/", answers);
+  EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0)) << pty.ScreenText();
+  EXPECT_NE(pty.output().find("run.sh: on the demo tree\r\n"), std::string::npos) << "said on standard error";
+  const std::string seen = ReadFile(bbs.marker);
+  ASSERT_NE(seen.find("KALDOREX_DRIVE_C="), std::string::npos) << "WCFILE did not run";
+  EXPECT_EQ(seen.find("KALDOREX_NOTICE"), std::string::npos) << seen;
 }
 
 }  // namespace

@@ -124,16 +124,18 @@ TEST(EarlyLines, OutsideTextInThemReachesTheTerminalOnlyAsVisibleCharacters) {
        "2J",
        "KALDOREX_DRIVE_E=/bad\\xff\\xc2\\x9b2J is not", "\xc2\x9b"},
   };
+  // Standard input is an empty file, so the run ends by itself at the first
+  // question, whatever it shows before.
+  const std::string no_answers = bbs.tmp.path() + "/none";
+  std::ofstream(no_answers).flush();
   for (const Case& c : cases) {
     std::vector<std::string> env = bbs.Environment();
     SetValue(env, c.entry.substr(0, c.entry.find('=')), c.entry.substr(c.entry.find('=') + 1));
     PtySession pty;
-    pty.Start(env, "/");
-    ASSERT_TRUE(pty.WaitForText(kContinue)) << c.shown << "\n" << pty.ScreenText();
+    pty.Start(env, "/", no_answers);
+    EXPECT_TRUE(pty.WaitExit()) << c.shown;
     EXPECT_NE(pty.output().find(c.shown), std::string::npos) << pty.output().substr(0, 400);
     EXPECT_EQ(pty.output().find(c.refused), std::string::npos) << c.shown;
-    pty.Signal(SIGTERM);
-    EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM)) << c.shown;
     EXPECT_TRUE(pty.TermiosUnchanged()) << c.shown;
   }
 }

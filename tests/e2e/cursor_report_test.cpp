@@ -216,5 +216,27 @@ TEST(CursorReport, AStopWhileTheAnswerIsAwaitedLeavesNothingForTheShell) {
   ExitFromMenuAfterOneStop(pty);
 }
 
+// The menu that follows a shell drop clears the screen and places
+// everything itself: the way back asks the terminal nothing (a question
+// would only make the return wait for its answer).
+TEST(CursorReport, TheWayBackFromTheShellDropAsksNothing) {
+  BbsTree bbs;
+  auto env = bbs.Environment();
+  env.push_back("PS1=shell$ ");
+  PtySession pty;
+  pty.Start(env);
+  GoToMenu(pty);
+  ASSERT_TRUE(AnswersDelivered(pty));
+  const std::size_t asked = QuestionsAsked(pty);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  pty.Type("exit\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find("shell$") == std::string::npos; })) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  EXPECT_EQ(QuestionsAsked(pty), asked);
+  ExitFromMenu(pty);
+}
+
 }  // namespace
 }  // namespace kx::e2e

@@ -93,6 +93,30 @@ TEST(CursorReport, ALateAnswerIsNeverTypedIntoAUtility) {
   }
 }
 
+// The same for the shell drop chosen right after a utility: its command
+// line would begin with the answer, and the command fail.
+TEST(CursorReport, ALateAnswerIsNeverTypedIntoTheShellDrop) {
+  BbsTree bbs("#!/bin/sh\nexit 0\n");
+  auto env = bbs.Environment();
+  env.push_back("PS1=shell$ ");
+  PtySession pty;
+  pty.SetLink(Late(600));
+  pty.Start(env);
+  GoToMenu(pty);
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Type("5\r10\r");  // one burst: the utility, then the drop
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle(100);
+  pty.Type("echo drop-ok > '" + bbs.marker + "'\r");
+  EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker, 5000)) << "the shell read the answer first\n" << pty.ScreenText();
+  pty.Type("exit\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find("shell$") == std::string::npos; })) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
 // A launch that fails waits for a key under its line. A late answer to the
 // take-back's question is CSI 1;1R when the utility left the cursor at the
 // top: also F3's bytes, which would end the pause with no key pressed.

@@ -313,6 +313,29 @@ TEST_F(Runner, ASequenceShapedLikeAReportIsOneOnlyWhileAQuestionIsOutstanding) {
   EXPECT_EQ(rig.terminal.questions.outstanding(), 0u);
 }
 
+// The hand-over waits for the answer to the question asked with the first
+// paint: keys typed before it stay the operator's, in their order, and the
+// answer, read before the child starts, is no key and none of the child's.
+TEST_F(Runner, TheHandOverReadsAnOutstandingAnswerAndKeepsTheKeysAroundIt) {
+  rig.terminal.answers_queries = false;
+  rig.Type("k");
+  s().keyboard.KeyWait();  // the first paint, and the question with it
+  ASSERT_EQ(rig.terminal.questions.outstanding(), 1u);
+  rig.Type("ab");
+  rig.Type(test::CursorReport(1, 2));  // late, and shaped like Shift+F3
+  rig.Type("c");
+  std::size_t outstanding_at_the_child = 99;
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    outstanding_at_the_child = rig.terminal.questions.outstanding();
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_EQ(outstanding_at_the_child, 0u);
+  std::string keys;
+  for (std::string key; !(key = s().keyboard.KeyPoll()).empty();) keys += key;
+  EXPECT_EQ(keys, "abc");
+}
+
 // The menu after a shell drop clears the screen and places everything: the
 // way back asks the terminal nothing, and the next return asks as before.
 TEST_F(Runner, AReturnToAScreenThatClearsAsksNothing) {

@@ -25,10 +25,15 @@ void CursorQuestions::Sent(std::string_view bytes, Clock::time_point now) {
 
 void CursorQuestions::Answered(Clock::time_point now) {
   if (sent_.empty()) return;
-  slowest_ = std::max(slowest_, now - sent_.front());
+  const Clock::duration round_trip = now - sent_.front();
   sent_.pop_front();
-  answered_once_ = true;
   if (sent_.empty()) overdue_ = false;
+  // Later than any wait would last, it is more likely a key of the same
+  // shape (Shift+F3 on a terminal that never answers) than an answer: it
+  // says nothing of how fast this terminal answers, or whether it does.
+  if (round_trip > Ms(kMostWaitMs)) return;
+  slowest_ = std::max(slowest_, round_trip);
+  answered_once_ = true;
 }
 
 void CursorQuestions::WaitRanOut() {

@@ -38,7 +38,8 @@ class CursorQuestions {
   void Sent(std::string_view bytes, Clock::time_point now);
   void Sent(std::string_view bytes) { Sent(bytes, Clock::now()); }
   // An answer came: it answers the oldest question still outstanding (a
-  // terminal answers in order). One with none outstanding is no answer.
+  // terminal answers in order). One with none outstanding is no answer;
+  // one later than kMostWaitMs says nothing of the terminal's speed.
   void Answered(Clock::time_point now);
   void Answered() { Answered(Clock::now()); }
   // A wait for the outstanding questions ran out before they were answered.

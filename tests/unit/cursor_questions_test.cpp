@@ -65,10 +65,25 @@ TEST(CursorQuestions, TheWaitIsMeasuredFromTheSendingAndScaledToTheSlowestRoundT
   fast.Answered(At(2));
   EXPECT_EQ(fast.WaitLimitMs(), Q::kLeastWaitMs) << "a busy machine's terminal may take longer than 3 x 2 ms";
 
-  Q hours_late;
-  hours_late.Sent(kAsk, At(0));
-  hours_late.Answered(At(5 * 3600 * 1000));
-  EXPECT_EQ(hours_late.WaitLimitMs(), Q::kMostWaitMs);
+  Q slowest_link;
+  slowest_link.Sent(kAsk, At(0));
+  slowest_link.Answered(At(Q::kMostWaitMs - 1));
+  EXPECT_EQ(slowest_link.WaitLimitMs(), Q::kMostWaitMs) << "never longer than the longest wait";
+}
+
+// A terminal that never answers keeps its first question outstanding, so a
+// key of the answer's shape typed minutes later (Shift+F3) is taken for
+// the answer: that must not make the next wait the longest there is.
+TEST(CursorQuestions, AnAnswerLaterThanTheLongestWaitSaysNothingOfTheTerminal) {
+  Q q;
+  q.Sent(kAsk, At(0));
+  q.WaitRanOut();
+  ASSERT_TRUE(q.Silent());
+  q.Answered(At(5 * 60 * 1000));
+  EXPECT_EQ(q.outstanding(), 0u);
+  EXPECT_TRUE(q.MayAsk()) << "asked again: one more first question";
+  EXPECT_EQ(q.SlowestRoundTripMs(), 0);
+  EXPECT_EQ(q.WaitLimitMs(), Q::kFirstWaitMs);
 }
 
 // A terminal that never answers is asked once; one whose answer came only

@@ -10,7 +10,8 @@ void DropToDos(Services& s) {
   BlankLines(out, 3);
   Colour(out, colour::kYellow);
   Line(out, "Type EXIT to return to KALDOREX!");
-  s.runner.Run("COMMAND.COM");
+  // The menu comes next, and it clears the screen first.
+  s.runner.Run("COMMAND.COM", system::NextScreen::Clears);
 }
 
 void ShowNotAvailable(Services& s) {

@@ -14,14 +14,6 @@ using platform::InputEvent;
 using platform::Keystroke;
 
 namespace {
-// A terminal answers a cursor position request within milliseconds (over a
-// network, within a round trip): one silent for 250 ms is taken as one that
-// never answers, a wait short enough to pass unnoticed after a child.
-constexpr int kCursorReportTimeoutMs = 250;
-// Keys typed meanwhile come as events of their own, each starting the wait
-// anew: after this many the answer is given up, so a stream of typing or a
-// paste cannot keep the program waiting for it.
-constexpr int kCursorReportMaxEvents = 32;
 // A paste that brings nothing for this long has ended.
 constexpr int kPasteQuietMs = 20;
 }  // namespace
@@ -61,9 +53,11 @@ void Keyboard::HandleEvent(const InputEvent& event, EventFrom from) {
         TakeStdinBytes(event.bytes);
         return;
       }
+      decoder_.ExpectCursorReports(Questions().outstanding());
       decoder_.Feed(event.bytes, keys);
       break;
     case InputEvent::Kind::Timeout:
+      decoder_.ExpectCursorReports(Questions().outstanding());
       if (decoder_.HasPartial()) decoder_.TimeOut(keys);
       break;
     case InputEvent::Kind::EndOfInput:
@@ -76,14 +70,23 @@ void Keyboard::HandleEvent(const InputEvent& event, EventFrom from) {
     case InputEvent::Kind::WindowChanged: console_.RepaintIfResized(); return;
     case InputEvent::Kind::Terminate: throw platform::SignalEnd{event.signal_number};
   }
-  // The answer to the question asked with the first paint only says that the terminal answers.
-  if (ahead_outstanding_ && decoder_.TakeCursorReport()) EndEarlyQuestion(true);
+  // Each report answers the oldest question; the last one, the newest.
+  for (const platform::CursorReport& report : decoder_.TakeCursorReports()) {
+    Questions().Answered();
+    if (Questions().outstanding() == 0) last_answer_ = report;
+  }
   // Keys typed on the terminal while standard input supplies the answers are not the operator's answers.
   if (!from_stdin_) queue_.insert(queue_.end(), keys.begin(), keys.end());
 }
 
+platform::CursorQuestions& Keyboard::Questions() {
+  platform::Terminal* terminal = console_.terminal();
+  return terminal ? terminal->cursor_questions() : no_terminal_;
+}
+
 bool Keyboard::Pump(int timeout_ms) {
   if (deferred_end_ != 0) throw platform::SignalEnd{std::exchange(deferred_end_, 0)};
+  if (std::exchange(deferred_resize_, false)) console_.RepaintIfResized();
   const std::size_t before = queue_.size();
   const InputEvent event = keys_.Next(timeout_ms);
   if (event.kind == InputEvent::Kind::Bytes) console_.InputArrived();
@@ -241,60 +244,46 @@ void Keyboard::TakeBackTypeAhead() {
 }
 
 void Keyboard::FlushBeforeWait() {
-  if (std::exchange(asked_ahead_, true) || !ReportSource() || !console_.terminal() || reports_unanswered_) {
+  if (std::exchange(asked_ahead_, true) || !ReportSource() || !console_.terminal() || !Questions().MayAsk()) {
     console_.Flush();
     return;
   }
-  // Nobody waits for this answer: it comes while the operator reads the
-  // screen, and tells whether the terminal answers at all.
+  // Nobody waits for this answer now: it comes while the operator reads the
+  // screen, and tells whether the terminal answers at all and how fast.
   console_.Flush(platform::escape::kCursorPositionRequest);
-  ahead_outstanding_ = true;
-  decoder_.ExpectCursorReport(true);
 }
 
-void Keyboard::EndEarlyQuestion(bool answered) {
-  ahead_outstanding_ = false;
-  decoder_.ExpectCursorReport(false);
-  if (!answered) reports_unanswered_ = true;
-}
-
-std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
+void Keyboard::AwaitCursorAnswers() {
   platform::ByteSource* source = ReportSource();
-  platform::Terminal* terminal = console_.terminal();
+  platform::CursorQuestions& questions = Questions();
   const EventFrom from = source == &keys_ ? EventFrom::KeySource : EventFrom::ReportTerminal;
-  if (ahead_outstanding_ && source) {
-    // Whatever has come since is taken without waiting; a terminal that has
-    // not answered the first question by now never will.
-    for (int i = 0; i < kCursorReportMaxEvents && ahead_outstanding_; ++i) {
-      const InputEvent event = source->Next(0);
-      if (event.kind == InputEvent::Kind::Timeout) break;
-      HandleEvent(event, from);
-    }
-    if (ahead_outstanding_) EndEarlyQuestion(false);
-  }
-  // A terminal that let one report go unanswered is not asked again: each
-  // question would cost the whole timeout. The caller then keeps the
-  // position it last knew.
-  if (!source || !terminal || reports_unanswered_) return std::nullopt;
-  terminal->Write(platform::escape::kCursorPositionRequest);
-  decoder_.ExpectCursorReport(true);
-  std::optional<platform::CursorReport> report;
-  for (int i = 0; i < kCursorReportMaxEvents && !report; ++i) {
-    const InputEvent event = source->Next(kCursorReportTimeoutMs);
+  while (source && questions.outstanding() > 0) {
+    const int left_ms = questions.WaitLeftMs();
+    if (left_ms == 0) break;
+    const InputEvent event = source->Next(left_ms);
     if (event.kind == InputEvent::Kind::Timeout) break;
+    if (event.kind == InputEvent::Kind::EndOfInput) return;  // hung up: nothing can be left in it
     if (event.kind == InputEvent::Kind::Terminate) {
       deferred_end_ = event.signal_number;  // acted on by the next read, after the answer
       continue;
     }
+    if (event.kind == InputEvent::Kind::WindowChanged) {
+      deferred_resize_ = true;  // no paint in the middle of a hand-over or an end
+      continue;
+    }
     HandleEvent(event, from);
-    report = decoder_.TakeCursorReport();
   }
-  decoder_.ExpectCursorReport(false);
-  if (!report) {
-    reports_unanswered_ = true;
-    return std::nullopt;
-  }
-  return std::pair{report->row, report->col};
+  if (questions.outstanding() > 0) questions.WaitRanOut();
+}
+
+std::optional<std::pair<int, int>> Keyboard::QueryCursorPosition() {
+  platform::Terminal* terminal = console_.terminal();
+  if (!ReportSource() || !terminal || !Questions().MayAsk()) return std::nullopt;
+  last_answer_.reset();
+  terminal->Write(platform::escape::kCursorPositionRequest);
+  AwaitCursorAnswers();
+  if (Questions().outstanding() > 0 || !last_answer_) return std::nullopt;
+  return std::pair{last_answer_->row, last_answer_->col};
 }
 
 }  // namespace kx::console

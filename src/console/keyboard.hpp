@@ -59,13 +59,18 @@ class Keyboard {
   void TakeWaitingKeys();
   // After the child: what the terminal still holds, then the keys held.
   void TakeBackTypeAhead();
-  // Asks the terminal where its cursor is; keys typed meanwhile stay queued.
-  // The first wait for a key has already asked once without waiting: a
-  // terminal that has not answered that by now is taken as one that never
-  // answers, and costs no wait. An end signal that comes while the answer
-  // is awaited waits for it (or its timeout), so that no answer is left for
-  // the operator's shell.
+  // Asks the terminal where its cursor is and waits for the answer; keys
+  // typed meanwhile stay queued. Nothing is asked of a terminal that is
+  // silent, or that still owes the answer to a question given up on (the
+  // caller then keeps the position it last knew). An end signal that comes
+  // meanwhile is acted on by the next read, after the answer, so that no
+  // answer is left for the operator's shell.
   std::optional<std::pair<int, int>> QueryCursorPosition();
+  // Reads the terminal until every cursor question sent is answered or the
+  // time their answers may take is over, the keys typed meanwhile queued:
+  // before the terminal goes to anyone else. Paints nothing and raises
+  // nothing: a resize or an end signal is acted on by the next read.
+  void AwaitCursorAnswers();
 
  private:
   // Reads one event from the key source, waiting up to timeout_ms.
@@ -78,11 +83,10 @@ class Keyboard {
   void TakeStdinBytes(const std::string& bytes);
   std::optional<platform::Keystroke> PollOnce();
   // Paints before a wait; the first time, asks where the cursor is too.
-  // The question asked with the first paint is over: answered, or taken as
-  // never to be answered.
-  void EndEarlyQuestion(bool answered);
   void FlushBeforeWait();
   platform::ByteSource* ReportSource() { return from_stdin_ ? tty_ : &keys_; }
+  // The terminal's count of the questions it was sent.
+  platform::CursorQuestions& Questions();
 
   TextConsole& console_;
   platform::ByteSource& keys_;
@@ -92,11 +96,13 @@ class Keyboard {
   std::deque<platform::Keystroke> queue_;
   std::deque<platform::Keystroke> held_;  // typed ahead, for after the child
   int deferred_end_ = 0;                  // an end signal taken while a report was awaited
+  bool deferred_resize_ = false;          // a resize seen then
   bool end_of_input_ = false;
   bool last_was_cr_ = false;
-  bool reports_unanswered_ = false;
-  bool asked_ahead_ = false;        // the question that goes out with the first paint
-  bool ahead_outstanding_ = false;  // ... and its answer has not come yet
+  bool asked_ahead_ = false;  // the question that goes out with the first paint
+  // The answer to the newest question, once every one is answered.
+  std::optional<platform::CursorReport> last_answer_;
+  platform::CursorQuestions no_terminal_;  // without a terminal nothing is asked
   // The last read may have left bytes behind (it filled its buffer), so a
   // look for waiting keys must ask the source again.
   bool more_may_wait_ = true;

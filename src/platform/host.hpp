@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cursor_questions.hpp"
 #include "platform/terminal_capabilities.hpp"
 
 namespace kx::platform {
@@ -28,6 +29,7 @@ class ConsoleSteps {
   virtual void TypeAheadIntoChild() = 0;  // keys typed ahead go into the terminal's input
   virtual void TakeBackTypeAhead() = 0;   // what the terminal holds, then the keys not typed in
   virtual void AskCursorPosition() = 0;   // where the child left the cursor
+  virtual void AwaitCursorAnswers() = 0;  // the questions outstanding answered, or their wait over
   virtual void SendReset() = 0;           // the modes a child may leave set, back to the program's
   virtual void ForgetScreen() = 0;        // nothing the terminal shows is known any more
   virtual void Repaint() = 0;             // the whole screen, now
@@ -44,6 +46,9 @@ class Terminal {
   virtual bool Utf8() const = 0;
   // What the terminal understands (TERM's terminfo entry, NO_COLOR).
   virtual TerminalCapabilities Capabilities() const { return {}; }
+  // The cursor position questions written to it and not yet answered: its
+  // session counts each one Write sends whole.
+  virtual CursorQuestions& cursor_questions() = 0;
   // The console's steps, called during the four below.
   virtual void SetConsoleSteps(ConsoleSteps* steps) = 0;
   // Raw mode for the program; the operator's settings are saved first.

@@ -297,10 +297,13 @@ void KeyDecoder::Drain(std::vector<Keystroke>& out) {
     discarding_ = false;
   }
   while (start < pending_.size()) {
-    const Parsed p = ParseOne(std::string_view(pending_).substr(start), expect_report_);
+    const Parsed p = ParseOne(std::string_view(pending_).substr(start), reports_expected_ > 0);
     if (p.status == Parsed::Status::NeedMore) break;
     if (p.key) out.push_back(*p.key);
-    if (p.report) report_ = p.report;
+    if (p.report) {
+      reports_.push_back(*p.report);
+      --reports_expected_;
+    }
     start += p.consumed;
     if (p.discard_rest) {
       discarding_ = true;

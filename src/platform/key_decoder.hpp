@@ -29,17 +29,19 @@ class KeyDecoder {
   void TimeOut(std::vector<Keystroke>& out);
   bool HasPartial() const { return !pending_.empty(); }
 
-  // While a cursor position report is awaited, CSI row;col R is taken as
-  // one (otherwise it is Shift+F3 with a modifier).
-  void ExpectCursorReport(bool expect) { expect_report_ = expect; }
-  std::optional<CursorReport> TakeCursorReport() { return std::exchange(report_, std::nullopt); }
+  // While `count` cursor position reports are awaited, the next `count`
+  // sequences CSI row;col R are taken as reports (otherwise they are F3
+  // with a modifier, or nothing). Each report taken counts one down.
+  void ExpectCursorReports(std::size_t count) { reports_expected_ = count; }
+  // The reports taken since the last call, in the order they came.
+  std::vector<CursorReport> TakeCursorReports() { return std::exchange(reports_, {}); }
 
  private:
   void Drain(std::vector<Keystroke>& out);
   std::string pending_;
   bool discarding_ = false;  // inside an over-long sequence
-  bool expect_report_ = false;
-  std::optional<CursorReport> report_;
+  std::size_t reports_expected_ = 0;
+  std::vector<CursorReport> reports_;
 };
 
 }  // namespace kx::platform

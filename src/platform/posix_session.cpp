@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include "platform/posix_signals.hpp"
 
@@ -148,6 +149,14 @@ void PosixSession::TakeBack() {
   child_ = -1;
 }
 
+void PosixSession::Suspend() {
+  if (in_steps_) {
+    suspend_after_steps_ = true;
+    return;
+  }
+  Fire(TerminalEvent::SuspendAsked);
+}
+
 TerminalEvent PosixSession::ContinueEvent() const {
   if (TerminalIsOurs(fd_, operator_group_)) return TerminalEvent::Continued;
   return PendingEndSignal() ? TerminalEvent::ContinuedToEnd : TerminalEvent::ContinuedInBackground;
@@ -172,7 +181,11 @@ void PosixSession::Fire(TerminalEvent event) {
     for (const TerminalStep step : transition.steps) Do(step);
   }
   // Continued after a stop of its own: where the program now stands decides.
-  if (stopped_) Fire(ContinueEvent());
+  if (stopped_) {
+    Fire(ContinueEvent());
+  } else if (std::exchange(suspend_after_steps_, false)) {
+    Fire(TerminalEvent::SuspendAsked);
+  }
 }
 
 void PosixSession::Do(TerminalStep step) {

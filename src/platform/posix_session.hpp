@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cursor_questions.hpp"
 #include "platform/host.hpp"
 #include "platform/terminal_modes.hpp"
 
@@ -44,11 +45,17 @@ class PosixSession {
   // From the launcher: the child ended, killed by a signal or not.
   void ChildEnded(bool killed) { child_killed_ = killed; }
   void TakeBack();
-  // SIGTSTP at a prompt: returns after the program is continued.
-  void Suspend() { Fire(TerminalEvent::SuspendAsked); }
+  // SIGTSTP at a prompt: returns after the program is continued. Asked
+  // while the steps of another transition run (the take-back waits for the
+  // cursor report), the stop follows those steps, so that the answer is
+  // read first and one transition never starts inside another.
+  void Suspend();
   // SIGCONT at a prompt.
   void Continued() { Fire(ContinueEvent()); }
   void End(int signal_number) { Fire(signal_number != 0 ? TerminalEvent::EndBySignal : TerminalEvent::End); }
+
+  // The cursor position questions sent and not yet answered, for the whole run.
+  CursorQuestions& cursor_questions() { return questions_; }
 
   // The group a child gave the terminal to (a shell drop's job), to be hung
   // up with it; -1 when the terminal is the program's or the operator's.
@@ -73,15 +80,17 @@ class PosixSession {
   ConsoleSteps* console_ = nullptr;
   bool keep_signal_keys_ = false;
   bool child_killed_ = false;
-  bool stopped_ = false;       // a Stop step ran: the continue decides what follows
-  bool in_steps_ = false;      // the steps of a transition run: their writes go out
-  int typed_ahead_ = 0;        // bytes waiting when raw mode was entered
-  pid_t operator_group_ = -1;  // the job-control shell's group, when there is one
+  bool stopped_ = false;              // a Stop step ran: the continue decides what follows
+  bool in_steps_ = false;             // the steps of a transition run: their writes go out
+  bool suspend_after_steps_ = false;  // a stop asked during them, for when they are done
+  int typed_ahead_ = 0;               // bytes waiting when raw mode was entered
+  pid_t operator_group_ = -1;         // the job-control shell's group, when there is one
   pid_t child_ = -1;
   pid_t child_group_ = -1;
   pid_t childs_foreground_ = -1;  // the group the child had given the terminal to, at its stop
   std::optional<termios> operators_;
   std::optional<termios> childs_;
+  CursorQuestions questions_;
 };
 
 }  // namespace kx::platform

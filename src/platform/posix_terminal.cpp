@@ -28,7 +28,10 @@ void PosixTerminal::Write(std::string_view bytes) {
   // In the background, or once the terminal is the operator's again,
   // nothing is painted over the operator's shell.
   if (!session_.MayUseTerminal()) return;
-  if (WriteAll(fd_, bytes) == WriteOutcome::Failed) throw TerminalGone{};  // EIO, EPIPE: hung up
+  const WriteOutcome outcome = WriteAll(fd_, bytes);
+  if (outcome == WriteOutcome::Failed) throw TerminalGone{};  // EIO, EPIPE: hung up
+  // A question given up half-way (an end signal came) gets no answer.
+  if (outcome == WriteOutcome::Written) session_.cursor_questions().Sent(bytes);
 }
 
 TerminalSize PosixTerminal::Size() {

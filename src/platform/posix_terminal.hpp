@@ -16,6 +16,7 @@ class PosixTerminal : public Terminal {
   TerminalSize Size() override;
   bool Utf8() const override { return utf8_; }
   TerminalCapabilities Capabilities() const override { return caps_; }
+  CursorQuestions& cursor_questions() override { return session_.cursor_questions(); }
   void SetConsoleSteps(ConsoleSteps* steps) override { session_.SetConsoleSteps(steps); }
   void Start() override { session_.Start(); }
   void HandOver() override { session_.HandOver(); }

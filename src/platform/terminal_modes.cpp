@@ -14,14 +14,18 @@ using M = TerminalMode;
 using E = TerminalEvent;
 using S = TerminalStep;
 
-// The step lists. Two rules hold in every one of them: the foreground is
+// The step lists. Three rules hold in every one of them: the foreground is
 // taken back before any terminal setting (a setting made from a background
-// group stops the program on SIGTTOU), and where the child left the cursor
-// is asked before the reset, which moves it.
+// group stops the program on SIGTTOU); where the child left the cursor is
+// asked before the reset, which moves it; and before the terminal goes to
+// anyone else (a child, the operator's shell) an outstanding cursor
+// question is answered, so its answer is never typed into a child or left
+// for the shell.
 constexpr S kStart[] = {S::SaveOperators, S::ApplyRaw};
 // What the terminal holds is read before the line mode would turn its CRs
 // into LFs, and before keys typed in for the child could pass it.
-constexpr S kHandOver[] = {S::PaintLastFrame, S::GiveBackReadAhead, S::TakeWaitingKeys, S::ApplyOperators};
+constexpr S kHandOver[] = {S::PaintLastFrame, S::AwaitCursorAnswers, S::GiveBackReadAhead, S::TakeWaitingKeys,
+                           S::ApplyOperators};
 // Only now are interrupts ignored and the child in the foreground: a Ctrl+C
 // among the keys typed ahead is the child's interrupt.
 constexpr S kChildStarted[] = {S::TypeAheadIntoChild};
@@ -33,13 +37,13 @@ constexpr S kChildExited[] = {S::TakeForeground,    S::AdoptChildsIfLineMode, S:
                               S::ForgetScreen};
 constexpr S kChildKilled[] = {S::TakeForeground,    S::ApplyRaw,  S::AskCursorPosition,
                               S::TakeBackTypeAhead, S::SendReset, S::ForgetScreen};
-constexpr S kSuspend[] = {S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
+constexpr S kSuspend[] = {S::AwaitCursorAnswers, S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
 constexpr S kContinuedAtMenu[] = {S::ApplyRaw, S::Repaint};
 constexpr S kStopAgain[] = {S::Stop};
-constexpr S kEnd[] = {S::ApplyOperators};
+constexpr S kEnd[] = {S::AwaitCursorAnswers, S::ApplyOperators};
 // Keys typed for a utility, or for the menu, are no commands for the
 // operator's shell.
-constexpr S kEndBySignal[] = {S::DiscardInput, S::ApplyOperators};
+constexpr S kEndBySignal[] = {S::AwaitCursorAnswers, S::DiscardInput, S::ApplyOperators};
 constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput, S::SendReset, S::ApplyOperators};
 constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators};
 constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
@@ -105,16 +109,27 @@ constexpr std::array<std::string_view, 14> kEventNames = {
     "Start",          "HandOver",    "ChildStarted", "ChildStopped", "ChildStoppedOrphaned",
     "ChildExited",    "ChildKilled", "SuspendAsked", "Continued",    "ContinuedInBackground",
     "ContinuedToEnd", "End",         "EndBySignal",  "Crash"};
-constexpr std::array<std::string_view, 21> kStepNames = {"SaveOperators",      "ApplyRaw",
-                                                         "ApplyOperators",     "AdoptChildsIfLineMode",
-                                                         "SaveChilds",         "ApplyChilds",
-                                                         "TakeForeground",     "GiveForegroundToChild",
-                                                         "ContinueChildGroup", "SendReset",
-                                                         "PaintLastFrame",     "GiveBackReadAhead",
-                                                         "TakeWaitingKeys",    "TypeAheadIntoChild",
-                                                         "TakeBackTypeAhead",  "AskCursorPosition",
-                                                         "ForgetScreen",       "Repaint",
-                                                         "DiscardInput",       "Stop",
+constexpr std::array<std::string_view, 22> kStepNames = {"SaveOperators",
+                                                         "ApplyRaw",
+                                                         "ApplyOperators",
+                                                         "AdoptChildsIfLineMode",
+                                                         "SaveChilds",
+                                                         "ApplyChilds",
+                                                         "TakeForeground",
+                                                         "GiveForegroundToChild",
+                                                         "ContinueChildGroup",
+                                                         "SendReset",
+                                                         "PaintLastFrame",
+                                                         "GiveBackReadAhead",
+                                                         "TakeWaitingKeys",
+                                                         "TypeAheadIntoChild",
+                                                         "TakeBackTypeAhead",
+                                                         "AskCursorPosition",
+                                                         "AwaitCursorAnswers",
+                                                         "ForgetScreen",
+                                                         "Repaint",
+                                                         "DiscardInput",
+                                                         "Stop",
                                                          "DieBySignal"};
 
 struct ConsoleStepRow {
@@ -128,6 +143,7 @@ constexpr ConsoleStepRow kConsoleSteps[] = {
     {S::TypeAheadIntoChild, &ConsoleSteps::TypeAheadIntoChild},
     {S::TakeBackTypeAhead, &ConsoleSteps::TakeBackTypeAhead},
     {S::AskCursorPosition, &ConsoleSteps::AskCursorPosition},
+    {S::AwaitCursorAnswers, &ConsoleSteps::AwaitCursorAnswers},
     {S::SendReset, &ConsoleSteps::SendReset},
     {S::ForgetScreen, &ConsoleSteps::ForgetScreen},
     {S::Repaint, &ConsoleSteps::Repaint},

@@ -52,6 +52,7 @@ enum class TerminalStep {
   TypeAheadIntoChild,     // the keys typed ahead go into the terminal's input for the child
   TakeBackTypeAhead,      // keys not typed in, after what the child left unread
   AskCursorPosition,      // where the child left the cursor (before the reset moves it)
+  AwaitCursorAnswers,     // a cursor question still outstanding is answered (or its wait is over) first
   ForgetScreen,           // nothing the terminal shows is known any more
   Repaint,                // the whole screen, now
   DiscardInput,           // unread terminal input is dropped (TCIFLUSH): never a shell command

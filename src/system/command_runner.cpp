@@ -32,11 +32,13 @@ class CommandRunner::Session : public ChildSession {
     steps_.GiveBackReadAhead();
   }
 
-  void TakeBack() {
+  void TakeBack(NextScreen next) {
     if (!handed_over_) return;
     handed_over_ = false;
     if (terminal_) {
+      steps_.SetPositionNeeded(next == NextScreen::GoesOnWhereLeft);
       terminal_->TakeBack();
+      steps_.SetPositionNeeded(true);
       return;
     }
     steps_.ForgetScreen();
@@ -54,7 +56,7 @@ CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& k
                              Interpreter& interpreter, ConsoleSession& console_steps)
     : console_(console), keyboard_(keyboard), host_(host), interpreter_(interpreter), console_steps_(console_steps) {}
 
-RunOutcome CommandRunner::Run(std::string_view command, Where where) {
+RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where where) {
   platform::ServiceCall call(where);
   if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
@@ -80,7 +82,7 @@ RunOutcome CommandRunner::Run(std::string_view command, Where where) {
     session.HandOver();
     host_.launcher->WriteAsChild(*no87 + "\r\n");
   }
-  session.TakeBack();
+  session.TakeBack(next);
 
   switch (result.outcome) {
     case LaunchResult::Outcome::Ran: return outcome;

@@ -18,6 +18,11 @@ namespace kx::system {
 
 inline constexpr std::size_t kMaxCommandLength = 124;
 
+// What the screen after a run does: goes on where the child left the
+// cursor, or clears and places everything itself (then where the child
+// left it is not asked).
+enum class NextScreen { GoesOnWhereLeft, Clears };
+
 class CommandRunner {
  public:
   using Where = platform::SourcePlace;
@@ -26,7 +31,10 @@ class CommandRunner {
                 Interpreter& interpreter, ConsoleSession& console_steps);
 
   // What the run showed of failure, for PauseIfFailed.
-  RunOutcome Run(std::string_view command, Where where = Where::Current());
+  RunOutcome Run(std::string_view command, Where where = Where::Current()) {
+    return Run(command, NextScreen::GoesOnWhereLeft, where);
+  }
+  RunOutcome Run(std::string_view command, NextScreen next, Where where = Where::Current());
   // After the runs of a launch, on a terminal that is both standard input
   // and output: when one failed, a line naming the program that failed and
   // its status or signal, then a wait for any key, so that what was said

@@ -6,6 +6,10 @@ namespace kx::system {
 // Where the child left the cursor becomes the print position; a terminal
 // that does not say leaves the cursor hidden until the program places it.
 void ConsoleSession::AskCursorPosition() {
+  if (!position_needed_) {
+    console_.HideCursor();
+    return;
+  }
   if (const auto position = keyboard_.QueryCursorPosition()) {
     console_.AdoptConsolePosition(position->first, position->second);
   } else {

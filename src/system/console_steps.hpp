@@ -26,15 +26,22 @@ class ConsoleSession : public platform::ConsoleSteps {
   }
   void TakeBackTypeAhead() override { keyboard_.TakeBackTypeAhead(); }
   void AskCursorPosition() override;
+  void AwaitCursorAnswers() override { keyboard_.AwaitCursorAnswers(); }
   void SendReset() override { console_.SendReset(); }
   void ForgetScreen() override { console_.ForgetTerminal(); }
   void Repaint() override { console_.Repaint(); }
+
+  // Whether a take-back asks where the child left the cursor: not when the
+  // next screen clears and places everything itself (the menu after a shell
+  // drop), which would only wait for the answer.
+  void SetPositionNeeded(bool needed) { position_needed_ = needed; }
 
  private:
   console::TextConsole& console_;
   console::Keyboard& keyboard_;
   platform::Terminal* terminal_;
   platform::ByteSource* stdin_;
+  bool position_needed_ = true;
 };
 
 }  // namespace kx::system

@@ -101,6 +101,10 @@ class PtySession {
   termios CurrentTermios() const { return process_.CurrentTermios(); }
   // Whether the terminal answers the program's questions (the cursor position report).
   void SetAnswerReports(bool answer) { process_.SetAnswerReports(answer); }
+  // The line to the terminal: answers that come back late, bytes at a modem's pace.
+  void SetLink(test::PtyLink link) { process_.SetLink(std::move(link)); }
+  // Whether answers the terminal gave are still on their way to the program.
+  bool AnswersInFlight() const { return process_.AnswersInFlight(); }
   const std::string& output() const { return process_.output(); }
   // CPU time the program used, known once it has ended.
   double cpu_seconds() const { return process_.cpu_seconds(); }

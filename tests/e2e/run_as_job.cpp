@@ -1,15 +1,62 @@
 // SPDX-License-Identifier: MIT
 #include "e2e/run_as_job.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace kx::e2e {
+
+namespace {
+
+void Say(const std::string& text) {
+  const ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+// What the terminal holds or brings within a second, read as a shell's
+// line editor reads at its prompt (no line mode), in a printable form.
+std::string ReadAsTheShell() {
+  termios saved{};
+  ::tcgetattr(STDIN_FILENO, &saved);
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  std::string read;
+  for (int i = 0; i < 100; ++i) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  std::string shown;
+  for (const char c : read) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x1b) {
+      shown += "\\e";
+    } else if (b < 0x20 || b >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
 
 void RunAsJob() { RunAsJobThat(OnStop::Fg); }
 
@@ -54,7 +101,12 @@ void RunAsJobThat(OnStop on_stop) {
     say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
                                                        : "\r\n[job stopped, raw]\r\n");
     if (on_stop == OnStop::FgInLineMode) ::tcsetattr(STDIN_FILENO, TCSANOW, &line_mode);
-    ::usleep(600 * 1000);
+    if (on_stop == OnStop::ReadInputThenFg) {
+      const std::string read = ReadAsTheShell();
+      Say(read.empty() ? "[shell read nothing]\r\n" : "[shell read " + read + "]\r\n");
+    } else {
+      ::usleep(600 * 1000);
+    }
     ::tcsetpgrp(STDIN_FILENO, job);
     ::kill(-job, SIGCONT);
     say("[job continued]\r\n");

@@ -9,6 +9,7 @@ enum class OnStop {
   Fg,                // says so, waits a moment, and continues it as `fg` does
   FgInLineMode,      // the same, with its own line mode put back first, as bash does
   KillThenContinue,  // `kill %1`: SIGTERM and SIGCONT, the terminal kept; a second stop is said and killed
+  ReadInputThenFg,   // reads what comes in for a second, as a shell at its prompt does, then `fg`
 };
 
 // Runs the program one level down as a job-control shell runs a job: in its
@@ -22,7 +23,10 @@ enum class OnStop {
 // stop, so a job must stop once a Ctrl+Z; a test counts these lines.
 void RunAsJob();
 
-// The same with another answer to a stop. KillThenContinue prints
+// The same with another answer to a stop. ReadInputThenFg prints, after
+// the stop's line, "[shell read nothing]\r\n" or "[shell read BYTES]\r\n"
+// (ESC as \e, other control bytes as \xNN): what the terminal gave the
+// shell while the job was stopped. KillThenContinue prints
 // "\r\n[job stopped, killed]\r\n" at the first stop and
 // "\r\n[job stopped again]\r\n" (and kills the job) at any later one.
 void RunAsJobThat(OnStop on_stop);

@@ -20,6 +20,7 @@ platform::InputEvent FakeInput::Next(int timeout_ms) {
 
 void FakeTerminal::Write(std::string_view bytes) {
   written.append(bytes);
+  questions.Sent(bytes);
   if (answers_queries && bytes.find(kCursorQuery) != std::string_view::npos) {
     input_.Front(CursorReport(cursor.first, cursor.second));
   }

@@ -50,6 +50,7 @@ class FakeTerminal : public platform::Terminal {
   void Write(std::string_view bytes) override;
   platform::TerminalSize Size() override { return size; }
   bool Utf8() const override { return true; }
+  platform::CursorQuestions& cursor_questions() override { return questions; }
   void SetConsoleSteps(platform::ConsoleSteps* steps) override { steps_ = steps; }
   void Start() override { Fire(platform::TerminalEvent::Start); }
   void HandOver() override;
@@ -66,6 +67,7 @@ class FakeTerminal : public platform::Terminal {
   std::vector<std::string> modes;
   std::pair<int, int> cursor{1, 1};  // what a cursor position query reports
   bool answers_queries = true;
+  platform::CursorQuestions questions;  // counted as the real session counts them
 
  private:
   void Fire(platform::TerminalEvent event);

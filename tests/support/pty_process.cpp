@@ -80,28 +80,94 @@ std::string PtyProcess::AnswerAtHome(std::size_t from) const {
   return answers;
 }
 
+std::size_t PtyProcess::ReadLimit() const {
+  constexpr std::size_t kWhole = 16384;
+  if (link_.bytes_per_second <= 0) return kWhole;
+  // A fiftieth of a second's worth at a time, so that the pace is even.
+  return std::max<std::size_t>(1, static_cast<std::size_t>(link_.bytes_per_second / 50));
+}
+
+void PtyProcess::Carried(std::size_t bytes) {
+  if (link_.bytes_per_second <= 0) return;
+  const auto takes = std::chrono::microseconds(static_cast<long long>(bytes) * 1000000 / link_.bytes_per_second);
+  link_free_at_ = std::max(link_free_at_, PtyClock::now()) + takes;
+}
+
+void PtyProcess::Answer(std::string answers) {
+  if (!answer_reports_ || answers.empty()) return;
+  const bool direct = link_.answer_delays_ms.empty() && link_.bytes_per_second <= 0;
+  if (direct) {
+    const ssize_t ignored = ::write(master_, answers.data(), answers.size());
+    (void)ignored;
+    return;
+  }
+  const std::vector<int>& delays = link_.answer_delays_ms;
+  const int delay_ms = delays.empty() ? 0 : delays[std::min(answers_given_, delays.size() - 1)];
+  ++answers_given_;
+  PtyClock::time_point due = PtyClock::now() + std::chrono::milliseconds(delay_ms);
+  if (link_.bytes_per_second > 0) {
+    due += std::chrono::microseconds(static_cast<long long>(answers.size()) * 1000000 / link_.bytes_per_second);
+  }
+  // A line keeps its order: no answer overtakes an earlier one.
+  if (!in_flight_.empty()) due = std::max(due, in_flight_.back().due);
+  in_flight_.push_back(HeldAnswer{due, std::move(answers)});
+}
+
+void PtyProcess::DeliverDueAnswers() {
+  const auto now = PtyClock::now();
+  std::size_t due = 0;
+  while (due < in_flight_.size() && in_flight_[due].due <= now) {
+    if (master_ >= 0) {
+      const ssize_t ignored = ::write(master_, in_flight_[due].bytes.data(), in_flight_[due].bytes.size());
+      (void)ignored;
+    }
+    ++due;
+  }
+  in_flight_.erase(in_flight_.begin(), in_flight_.begin() + static_cast<std::ptrdiff_t>(due));
+}
+
 bool PtyProcess::Pump(int timeout_ms) {
   if (master_ < 0) {
     ::usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
     Reap(WNOHANG);
     return false;
   }
-  pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return false;
+  const auto deadline = PtyClock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    DeliverDueAnswers();
+    // Not past the moment the next held answer is due, and through a paced
+    // link not before it has carried the bytes read last.
+    int wait_ms = MsLeft(deadline);
+    if (!in_flight_.empty()) wait_ms = std::min(wait_ms, MsLeft(in_flight_.front().due) + 1);
+    // Once the program has ended, what it left is read at once.
+    const bool link_free = PtyClock::now() >= link_free_at_ || status_.has_value();
+    if (!link_free) {
+      ::usleep(static_cast<useconds_t>(std::min(wait_ms, MsLeft(link_free_at_) + 1)) * 1000);
+      if (MsLeft(deadline) == 0) {
+        DeliverDueAnswers();
+        return false;
+      }
+      continue;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, wait_ms) <= 0) {
+      if (MsLeft(deadline) > 0) continue;  // an answer fell due first
+      DeliverDueAnswers();
+      return false;
+    }
+    break;
+  }
   char buffer[16384];
-  const ssize_t n = ::read(master_, buffer, sizeof buffer);
+  const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, ReadLimit()));
   if (n <= 0) {
     // The program has ended (EIO once every slave descriptor is closed).
     if (!Reap(WNOHANG)) ::usleep(2000);
     return false;
   }
+  Carried(static_cast<std::size_t>(n));
   const std::size_t before = output_.size();
   output_.append(buffer, static_cast<std::size_t>(n));
-  const std::string answers = terminal_ ? terminal_(std::string_view(output_).substr(before)) : AnswerAtHome(before);
-  if (answer_reports_ && !answers.empty()) {
-    const ssize_t ignored = ::write(master_, answers.data(), answers.size());
-    (void)ignored;
-  }
+  Answer(terminal_ ? terminal_(std::string_view(output_).substr(before)) : AnswerAtHome(before));
   return true;
 }
 

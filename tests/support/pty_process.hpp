@@ -34,6 +34,18 @@ struct PtyStart {
   std::function<void()> child_setup;
 };
 
+// The link between the program and its terminal, as a slow remote line
+// has it: the terminal's answers come back late, and bytes pass at a
+// modem's rate. The default is a local terminal: nothing held back.
+struct PtyLink {
+  // How late each answer to the program's questions arrives, in the order
+  // asked; the last holds for every later one (empty: at once).
+  std::vector<int> answer_delays_ms;
+  // The rate bytes pass at both ways (0: as fast as the pseudo-terminal);
+  // 960 is a 9600 baud line, 240 a 2400 baud one.
+  int bytes_per_second = 0;
+};
+
 class PtyProcess {
  public:
   // The terminal: given each piece the program wrote, what it answers.
@@ -75,6 +87,10 @@ class PtyProcess {
   termios CurrentTermios() const;
   // Whether the terminal answers the program's questions at all.
   void SetAnswerReports(bool answer) { answer_reports_ = answer; }
+  // The line between the program and the terminal, from now on.
+  void SetLink(PtyLink link) { link_ = std::move(link); }
+  // Answers the terminal gave that the link has not yet delivered.
+  bool AnswersInFlight() const { return !in_flight_.empty(); }
 
   pid_t pid() const { return pid_; }
   int master() const { return master_; }
@@ -91,7 +107,18 @@ class PtyProcess {
   // The answers of a terminal without a screen to the questions in what
   // arrived from offset `from`.
   std::string AnswerAtHome(std::size_t from) const;
+  // Sends the terminal's answers, at once or through the link.
+  void Answer(std::string answers);
+  // Writes the answers the link has carried by now.
+  void DeliverDueAnswers();
+  // How many bytes one read may take, and when the link lets the next one in.
+  std::size_t ReadLimit() const;
+  void Carried(std::size_t bytes);
 
+  struct HeldAnswer {
+    PtyClock::time_point due;
+    std::string bytes;
+  };
   Terminal terminal_;
   int master_ = -1;
   termios initial_settings_{};
@@ -100,6 +127,10 @@ class PtyProcess {
   double cpu_seconds_ = 0;
   long max_rss_kb_ = 0;
   bool answer_reports_ = true;
+  PtyLink link_;
+  std::vector<HeldAnswer> in_flight_;  // in the order they are due
+  std::size_t answers_given_ = 0;
+  PtyClock::time_point link_free_at_{};  // a paced link carries the next byte from then on
   std::string output_;
   PtyClock::time_point started_;
 };

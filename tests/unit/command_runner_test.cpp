@@ -78,10 +78,11 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     rig.launcher.on_run = [&](const platform::LaunchRequest&) { return platform::LaunchResult{c.outcome, 0}; };
     rig.terminal.modes.clear();
     EXPECT_EQ(FailureOf("X"), c.code);
-    EXPECT_EQ(rig.terminal.modes,
-              (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators",
-                                        "TypeAheadIntoChild", "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw",
-                                        "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
+    EXPECT_EQ(
+        rig.terminal.modes,
+        (std::vector<std::string>{"PaintLastFrame", "AwaitCursorAnswers", "GiveBackReadAhead", "TakeWaitingKeys",
+                                  "ApplyOperators", "TypeAheadIntoChild", "TakeForeground", "AdoptChildsIfLineMode",
+                                  "ApplyRaw", "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
   }
 }
 
@@ -238,19 +239,39 @@ TEST_F(Runner, AFailedLaunchDuringAnEndIsNotShown) {
   EXPECT_EQ(rig.terminal.written.find("ended by signal"), std::string::npos);
 }
 
-// The first wait for a key asks where the cursor is without waiting; the
-// first return from a child then knows whether the terminal answers.
-TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
+// The first wait for a key asks where the cursor is without waiting. The
+// hand-over to the first child waits for that answer only while it has not
+// come (up to the first question's limit): a silent terminal costs that one
+// wait, and is asked nothing more; one that answers is asked again on the
+// return from the child.
+TEST_F(Runner, TheFirstQuestionIsSettledAtTheHandOverAndOnlyAnAnsweringTerminalIsAskedAgain) {
   struct Case {
     bool answers;
     std::pair<int, int> cursor_after;  // where the menu goes on printing
   };
   for (const Case& c : {Case{true, {10, 5}}, Case{false, {1, 5}}}) {  // silent: where it last printed
     test::Rig case_rig;  // one per case: the fixture's would keep the first case's answer
+    case_rig.environment.entries = rig.environment.entries;
     case_rig.terminal.answers_queries = c.answers;
     case_rig.terminal.cursor = {10, 5};
     case_rig.Type("k");
+    std::vector<int> waits_at_the_hand_over;
     std::vector<int> waits_at_the_return;
+    const auto waits = [&case_rig] {
+      std::vector<int> positive;
+      for (const int timeout : case_rig.keys.timeouts) {
+        if (timeout > 0) positive.push_back(timeout);
+      }
+      case_rig.keys.timeouts.clear();
+      return positive;
+    };
+    case_rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+      waits_at_the_hand_over = waits();
+      // Settled before the child runs: answered, or given up on (the count outlives the wait).
+      EXPECT_EQ(case_rig.terminal.questions.outstanding(), c.answers ? 0u : 1u) << c.answers;
+      EXPECT_EQ(case_rig.terminal.questions.Silent(), !c.answers) << c.answers;
+      return platform::LaunchResult{};
+    };
     case_rig.Run([&](Services& s) {
       s.console.ClearScreen();
       s.console.PrintItem("menu", console::Ending::None);
@@ -258,15 +279,75 @@ TEST_F(Runner, TheFirstReturnFromAChildWaitsOnlyForATerminalThatAnswers) {
       EXPECT_EQ(Count(case_rig.terminal.written, test::kCursorQuery), 1) << c.answers;
       case_rig.keys.timeouts.clear();
       s.runner.Run("WCFILE");
-      for (const int timeout : case_rig.keys.timeouts) {
-        if (timeout > 0) waits_at_the_return.push_back(timeout);
-      }
+      waits_at_the_return = waits();
       EXPECT_EQ(std::pair(s.console.row(), s.console.col()), c.cursor_after) << c.answers;
     });
-    // An answering terminal is asked again (and answers at once); a silent one costs no wait.
-    EXPECT_EQ(waits_at_the_return.empty(), !c.answers) << c.answers;
+    if (c.answers) {
+      EXPECT_TRUE(waits_at_the_hand_over.empty()) << "the answer had come with the key";
+      EXPECT_EQ(waits_at_the_return.size(), 1u);
+    } else {
+      ASSERT_EQ(waits_at_the_hand_over.size(), 1u);
+      EXPECT_LE(waits_at_the_hand_over[0], platform::CursorQuestions::kFirstWaitMs);
+      EXPECT_TRUE(waits_at_the_return.empty()) << "a silent terminal costs no second wait";
+    }
     EXPECT_EQ(Count(case_rig.terminal.written, test::kCursorQuery), c.answers ? 2 : 1) << c.answers;
   }
+}
+
+// A report-shaped key (Shift+F3 is CSI 1;2R) typed while no question is
+// outstanding is the key; while one is, it is the answer, and the key
+// typed after it is a key again.
+TEST_F(Runner, ASequenceShapedLikeAReportIsOneOnlyWhileAQuestionIsOutstanding) {
+  const std::string shift_f3 = test::CursorReport(1, 2);
+  s();
+  rig.Type(shift_f3);
+  EXPECT_EQ(s().keyboard.KeyPoll(), std::string("\0V", 2)) << "no question asked: Shift+F3";
+  rig.terminal.answers_queries = false;
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    rig.keys.Bytes(shift_f3 + shift_f3);  // the answer, then the key
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_EQ(std::pair(s().console.row(), s().console.col()), std::pair(1, 2)) << "the first is the answer";
+  EXPECT_EQ(s().keyboard.KeyPoll(), std::string("\0V", 2)) << "the second, Shift+F3";
+  EXPECT_EQ(rig.terminal.questions.outstanding(), 0u);
+}
+
+// The hand-over waits for the answer to the question asked with the first
+// paint: keys typed before it stay the operator's, in their order, and the
+// answer, read before the child starts, is no key and none of the child's.
+TEST_F(Runner, TheHandOverReadsAnOutstandingAnswerAndKeepsTheKeysAroundIt) {
+  rig.terminal.answers_queries = false;
+  rig.Type("k");
+  s().keyboard.KeyWait();  // the first paint, and the question with it
+  ASSERT_EQ(rig.terminal.questions.outstanding(), 1u);
+  rig.Type("ab");
+  rig.Type(test::CursorReport(1, 2));  // late, and shaped like Shift+F3
+  rig.Type("c");
+  std::size_t outstanding_at_the_child = 99;
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    outstanding_at_the_child = rig.terminal.questions.outstanding();
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_EQ(outstanding_at_the_child, 0u);
+  std::string keys;
+  for (std::string key; !(key = s().keyboard.KeyPoll()).empty();) keys += key;
+  EXPECT_EQ(keys, "abc");
+}
+
+// The menu after a shell drop clears the screen and places everything: the
+// way back asks the terminal nothing, and the next return asks as before.
+TEST_F(Runner, AReturnToAScreenThatClearsAsksNothing) {
+  s();
+  rig.terminal.cursor = {7, 3};
+  rig.terminal.written.clear();
+  s().runner.Run("COMMAND.COM", NextScreen::Clears);
+  EXPECT_EQ(Count(rig.terminal.written, test::kCursorQuery), 0);
+  EXPECT_NE(std::find(rig.terminal.modes.begin(), rig.terminal.modes.end(), "ForgetScreen"), rig.terminal.modes.end());
+  s().runner.Run("UTIL");
+  EXPECT_EQ(Count(rig.terminal.written, test::kCursorQuery), 1);
+  EXPECT_EQ(std::pair(s().console.row(), s().console.col()), std::pair(7, 3));
 }
 
 }  // namespace

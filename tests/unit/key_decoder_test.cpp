@@ -144,22 +144,43 @@ TEST(KeyDecoder, EscWaitsForTheRestOfASequence) {
 TEST(KeyDecoder, CursorReportOnlyWhileAwaited) {
   KeyDecoder d;
   std::vector<K> out;
-  d.ExpectCursorReport(true);
+  d.ExpectCursorReports(1);
   d.Feed("q\x1b[12;40Rw", out);
   EXPECT_EQ(out, (std::vector<K>{K::Char('q'), K::Char('w')}));
-  const auto report = d.TakeCursorReport();
-  ASSERT_TRUE(report);
-  EXPECT_EQ(report->row, 12);
-  EXPECT_EQ(report->col, 40);
-  EXPECT_FALSE(d.TakeCursorReport());
+  const std::vector<CursorReport> reports = d.TakeCursorReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].row, 12);
+  EXPECT_EQ(reports[0].col, 40);
+  EXPECT_TRUE(d.TakeCursorReports().empty());
+}
+
+// As many reports as are awaited, in their order, whatever the reads; a
+// sequence of the same shape beyond them is the key it looks like.
+TEST(KeyDecoder, AsManyCursorReportsAsAwaitedAndThenKeys) {
+  for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+    KeyDecoder d;
+    std::vector<K> out;
+    d.ExpectCursorReports(2);
+    const std::string_view bytes = "\x1b[1;2R\x1b[7;9R\x1b[1;2R";
+    std::vector<CursorReport> reports;
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
+      d.Feed(bytes.substr(at, step), out);
+      for (const CursorReport& r : d.TakeCursorReports()) reports.push_back(r);
+    }
+    ASSERT_EQ(reports.size(), 2u) << step;
+    EXPECT_EQ(std::pair(reports[0].row, reports[0].col), std::pair(1, 2)) << step;
+    EXPECT_EQ(std::pair(reports[1].row, reports[1].col), std::pair(7, 9)) << step;
+    EXPECT_EQ(out, std::vector<K>{K::Extended(static_cast<std::uint8_t>(scan::kShiftF1 + 2))})
+        << step << ": the third is Shift+F3";
+  }
 }
 
 TEST(KeyDecoder, ALateCursorReportIsNoKeyUnlessItsRowIsOne) {
   KeyDecoder d;
   std::vector<K> out;
-  d.Feed("a\x1b[12;40Rb\x1b[25;1R", out);  // after its wait: no row but 1 makes a key
+  d.Feed("a\x1b[12;40Rb\x1b[25;1R", out);  // none awaited: no row but 1 makes a key
   EXPECT_EQ(out, (std::vector<K>{K::Char('a'), K::Char('b')}));
-  EXPECT_FALSE(d.TakeCursorReport());
+  EXPECT_TRUE(d.TakeCursorReports().empty());
   out.clear();
   d.Feed("\x1b[1;2R", out);  // row 1 is Shift+F3 as well
   ASSERT_EQ(out.size(), 1u);

@@ -40,13 +40,13 @@ TEST(TerminalModes, EveryTransition) {
       "Operator End -> Operator:",
       "Operator EndBySignal -> Operator:",
       "Operator Crash -> Operator: DieBySignal",
-      "Raw HandOver -> Child: PaintLastFrame GiveBackReadAhead TakeWaitingKeys ApplyOperators",
-      "Raw SuspendAsked -> StoppedAtMenu: SendReset PaintLastFrame ApplyOperators Stop",
+      "Raw HandOver -> Child: PaintLastFrame AwaitCursorAnswers GiveBackReadAhead TakeWaitingKeys ApplyOperators",
+      "Raw SuspendAsked -> StoppedAtMenu: AwaitCursorAnswers SendReset PaintLastFrame ApplyOperators Stop",
       "Raw Continued -> Raw: ApplyRaw Repaint",
       "Raw ContinuedInBackground -> StoppedAtMenu: Stop",
       "Raw ContinuedToEnd -> Operator:",
-      "Raw End -> Operator: ApplyOperators",
-      "Raw EndBySignal -> Operator: DiscardInput ApplyOperators",
+      "Raw End -> Operator: AwaitCursorAnswers ApplyOperators",
+      "Raw EndBySignal -> Operator: AwaitCursorAnswers DiscardInput ApplyOperators",
       "Raw Crash -> Operator: SendReset ApplyOperators DieBySignal",
       "Child ChildStarted -> Child: TypeAheadIntoChild",
       "Child ChildStopped -> StoppedWithChild: SaveChilds TakeForeground ApplyOperators Stop",
@@ -131,6 +131,19 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
       const auto stop = std::find(steps.begin(), steps.end(), S::Stop);
       if (stop != steps.end()) {
         EXPECT_EQ(stop + 1, steps.end()) << line;
+      }
+      // Before raw mode goes (to a child, or to the operator's shell) an
+      // outstanding cursor question is answered, in raw mode, so that its
+      // answer is neither echoed nor read by anyone else, nor discarded
+      // before it came. A crash cannot wait: its handler only writes.
+      const auto first = [&](S step) { return std::find(steps.begin(), steps.end(), step); };
+      const auto await = first(S::AwaitCursorAnswers);
+      if (mode == M::Raw && first(S::ApplyOperators) != steps.end() && event != E::Crash) {
+        EXPECT_LT(await, first(S::ApplyOperators)) << line;
+        EXPECT_LT(await, first(S::DiscardInput)) << line;
+      }
+      if (await != steps.end()) {
+        EXPECT_EQ(mode, M::Raw) << line << ": only the program's raw mode reads the answer";
       }
     }
   }

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: MIT
+// The cursor position report over the links a sysop meets: an answer that
+// comes back late (a slow remote link, a modem's pace), standard input that
+// is not the terminal, and a stop while an answer is awaited. No answer may
+// be typed into a utility, end a pause, or be left for the operator's shell.
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/e2e_common.hpp"
+#include "e2e/job_control.hpp"
+#include "e2e/run_as_job.hpp"
+#include "support/cursor_report.hpp"
+
+namespace kx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kReturnToMenu = "Press any key to return to the menu";
+
+// A remote link with this round trip: every answer comes back this late.
+test::PtyLink Late(int ms) { return test::PtyLink{{ms}, 0}; }
+// A modem line: bytes pass at this rate both ways.
+test::PtyLink Paced(int bytes_per_second) { return test::PtyLink{{}, bytes_per_second}; }
+
+// Waits, reading the terminal, until the link has delivered every answer.
+bool AnswersDelivered(PtySession& pty) {
+  return pty.WaitUntil([&] { return !pty.AnswersInFlight(); }, 15000);
+}
+
+std::size_t QuestionsAsked(const PtySession& pty) { return Count(pty.output(), test::kCursorQuery); }
+
+// The program under the stand-in shell: its only child.
+pid_t ProgramUnder(PtySession& pty) {
+  std::vector<pid_t> children;
+  pty.WaitUntil([&] { return (children = ChildrenOf(pty.pid())).size() == 1; }, 5000);
+  return children.size() == 1 ? children[0] : -1;
+}
+
+// WCFILE (selection 5) ends at once the first `quick_runs` times; after that
+// it asks for a name, reads one line, and keeps what it read.
+struct NameReadingBbs : BbsTree {
+  explicit NameReadingBbs(int quick_runs) {
+    WriteExecutable(drive + "/WC30/WCFILE", "#!/bin/sh\nruns=$(cat '" + runs + "' 2>/dev/null || echo 0)\n" +
+                                                "echo $((runs + 1)) > '" + runs + "'\n" + "if [ \"$runs\" -lt " +
+                                                std::to_string(quick_runs) + " ]; then exit 0; fi\n" +
+                                                "printf 'name? '\nread line\necho \"[$line]\" > '" + marker + "'\n");
+  }
+  std::string runs = tmp.path() + "/runs";
+};
+
+// The answer to a question asked before a launch arrives while the utility
+// reads its line: it would read "\033[12;1Ryes" instead of "yes".
+TEST(CursorReport, ALateAnswerIsNeverTypedIntoAUtility) {
+  struct Case {
+    const char* name;
+    test::PtyLink link;
+    int quick_runs;  // launches before the one that reads
+  };
+  const Case cases[] = {
+      // Asked with the first paint; the operator reaches the launch first.
+      {"the first question, answered 1.2 s late", Late(1200), 0},
+      // Asked on the way back from a utility; the next one is chosen at once.
+      {"a take-back's question over a 600 ms round trip", Late(600), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NameReadingBbs bbs(c.quick_runs);
+    PtySession pty;
+    pty.SetLink(c.link);
+    pty.Start(bbs.Environment());
+    GoToMenu(pty);
+    for (int i = 0; i < c.quick_runs; ++i) {
+      pty.Type("5\r");
+      ASSERT_TRUE(
+          pty.WaitUntil([&] { return fs::exists(bbs.runs) && ReadFile(bbs.runs) == std::to_string(i + 1) + "\n"; }));
+      ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+      pty.Settle(20);
+    }
+    pty.Type("5\r");
+    ASSERT_TRUE(pty.WaitForOutput("name? ")) << pty.ScreenText();
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle(100);
+    pty.Type("yes\r");
+    ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+    EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+}
+
+// The same for the shell drop chosen right after a utility: its command
+// line would begin with the answer, and the command fail.
+TEST(CursorReport, ALateAnswerIsNeverTypedIntoTheShellDrop) {
+  BbsTree bbs("#!/bin/sh\nexit 0\n");
+  auto env = bbs.Environment();
+  env.push_back("PS1=shell$ ");
+  PtySession pty;
+  pty.SetLink(Late(600));
+  pty.Start(env);
+  GoToMenu(pty);
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Type("5\r10\r");  // one burst: the utility, then the drop
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle(100);
+  pty.Type("echo drop-ok > '" + bbs.marker + "'\r");
+  EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker, 5000)) << "the shell read the answer first\n" << pty.ScreenText();
+  pty.Type("exit\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find("shell$") == std::string::npos; })) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+// A launch that fails waits for a key under its line. A late answer to the
+// take-back's question is CSI 1;1R when the utility left the cursor at the
+// top: also F3's bytes, which would end the pause with no key pressed.
+TEST(CursorReport, OnlyAKeyEndsThePauseAfterAFailedLaunchOnASlowLink) {
+  struct Case {
+    const char* name;
+    test::PtyLink link;
+  };
+  const Case cases[] = {
+      {"a 400 ms round trip, as over ssh", Late(400)},
+      {"a 9600 baud line", Paced(960)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsTree bbs;
+    // Some output for the line to carry back before the question, then the
+    // cursor at the top, and a failure.
+    WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                    "#!/bin/sh\ni=0\nwhile [ $i -lt 8 ]; do echo 'checking the file base, area '$i' of 8 ....'; "
+                    "i=$((i + 1)); done\nprintf '\\033[H'\nexit 3\n");
+    PtySession pty;
+    pty.SetLink(c.link);
+    pty.Start(bbs.Environment());
+    GoToMenu(pty);
+    // The operator reads the menu: the first question's answer is in.
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Type("5\r");
+    ASSERT_TRUE(pty.WaitForText(kReturnToMenu, 20000)) << pty.ScreenText();
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle(300);
+    EXPECT_NE(pty.ScreenText().find(kReturnToMenu), std::string::npos) << "the pause ended with no key pressed\n"
+                                                                       << pty.ScreenText();
+    pty.Type("k");  // the key repaints the menu over the pause
+    EXPECT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }, 20000))
+        << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?", 20000)) << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+}
+
+// One answer that comes back after its wait (the link got slower for a
+// moment) is a miss, not a terminal that never answers: once that answer
+// is in, the next return from a utility asks again.
+TEST(CursorReport, AfterOneLateAnswerTheTerminalIsAskedAgain) {
+  BbsTree bbs("#!/bin/sh\nexit 0\n");
+  PtySession pty;
+  // The first answer at once, the second 1.5 s late, the rest at once.
+  pty.SetLink(test::PtyLink{{0, 1500, 0}, 0});
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  ASSERT_EQ(QuestionsAsked(pty), 1u) << "the question with the first paint";
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return QuestionsAsked(pty) == 2; })) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle();
+  pty.Type("5\r");
+  EXPECT_TRUE(pty.WaitUntil([&] { return QuestionsAsked(pty) == 3; }, 5000))
+      << "after one late answer the terminal was never asked again";
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+// With standard input a pipe the keys come from it, and the terminal's
+// answer to the question asked with the first paint is read by nobody
+// unless the program reads it: bash would then read ";38R" as a command.
+TEST(CursorReport, NoAnswerIsLeftForTheShellWhenStandardInputIsAPipe) {
+  struct Case {
+    const char* name;
+    const char* input;  // printf's text
+    test::PtyLink link;
+  };
+  const Case cases[] = {
+      {"Ctrl+C from the pipe", "WC3\\003", {}},
+      {"the end of the pipe's input", "WC3", {}},
+      {"Ctrl+C from the pipe, a 300 ms round trip", "WC3\\003", Late(300)},
+      {"the end of the pipe's input, a 300 ms round trip", "WC3", Late(300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsTree bbs;
+    PtySession pty;
+    pty.SetLink(c.link);
+    // As `printf ... | kaldorex` at a shell's prompt, the shell still there after it.
+    pty.SetWrapper(
+        {"/bin/sh", "-c", std::string("printf '") + c.input + "' | \"$0\"; echo \"[ended $?]\"; exec sleep 30"});
+    pty.Start(bbs.Environment());
+    ASSERT_TRUE(pty.WaitForOutput("[ended")) << pty.ScreenText();
+    EXPECT_GE(QuestionsAsked(pty), 1u) << "the terminal was asked nothing: this run shows nothing";
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle(200);
+    const std::string unread = pty.TakeUnreadInput();
+    EXPECT_EQ(unread.find('R'), std::string::npos) << "left for the shell: " << unread;
+    EXPECT_EQ(unread.find("\x1b["), std::string::npos) << "left for the shell: " << unread;
+  }
+}
+
+// A SIGTSTP that comes while the take-back waits for the cursor report: the
+// program stops only once the answer is in, so the shell that gets the
+// terminal reads nothing of it.
+TEST(CursorReport, AStopWhileTheAnswerIsAwaitedLeavesNothingForTheShell) {
+  BbsTree bbs("#!/bin/sh\nexit 0\n");
+  PtySession pty;
+  pty.SetLink(Late(300));
+  pty.SetChildSetup([] { RunAsJobThat(OnStop::ReadInputThenFg); });
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  const pid_t program = ProgramUnder(pty);
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(AnswersDelivered(pty));
+  const std::size_t asked = QuestionsAsked(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return QuestionsAsked(pty) > asked; })) << "the take-back asked nothing";
+  ::kill(program, SIGTSTP);  // the answer is 300 ms away
+  ASSERT_TRUE(pty.WaitForOutput("[shell read")) << pty.ScreenText();
+  EXPECT_NE(pty.output().find("[shell read nothing]"), std::string::npos)
+      << pty.output().substr(pty.output().find("[shell read"), 40);
+  ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
+  ExitFromMenuAfterOneStop(pty);
+}
+
+// The menu that follows a shell drop clears the screen and places
+// everything itself: the way back asks the terminal nothing (a question
+// would only make the return wait for its answer).
+TEST(CursorReport, TheWayBackFromTheShellDropAsksNothing) {
+  BbsTree bbs;
+  auto env = bbs.Environment();
+  env.push_back("PS1=shell$ ");
+  PtySession pty;
+  pty.Start(env);
+  GoToMenu(pty);
+  ASSERT_TRUE(AnswersDelivered(pty));
+  const std::size_t asked = QuestionsAsked(pty);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  pty.Type("exit\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find("shell$") == std::string::npos; })) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  EXPECT_EQ(QuestionsAsked(pty), asked);
+  ExitFromMenu(pty);
+}
+
+}  // namespace
+}  // namespace kx::e2e

@@ -82,6 +82,10 @@ class PosixSession {
   pid_t childs_foreground_ = -1;  // the group the child had given the terminal to, at its stop
   std::optional<termios> operators_;
   std::optional<termios> childs_;
+  // The terminal's settings as the transition in progress last read them,
+  // until something sets them: the start reads them once, not once to save
+  // them and again to go raw.
+  std::optional<termios> settings_read_;
 };
 
 }  // namespace kx::platform

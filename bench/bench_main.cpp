@@ -2,8 +2,9 @@
 // The benchmarks, side by side with their anchors, printed as one table.
 //   kaldorex_bench [PROGRAM [--only GROUP]]  runs everything, or one group
 //                             (needs build/kaldorex and dialog)
-// The anchors are kaldorex_bench_anchors, and the launch benchmark starts
-// kaldorex_bench_utility as WCFILE; both are found beside this program.
+// The anchors are kaldorex_bench_anchors, the launch benchmark starts
+// kaldorex_bench_utility as WCFILE, and kaldorex_bench_memory reads the
+// memory figures; all are found beside this program.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
   tools.program = fs::absolute(argc > 1 ? fs::path(argv[1]) : self.parent_path() / "kaldorex").string();
   tools.anchors = (self.parent_path() / "kaldorex_bench_anchors").string();
   tools.utility = (self.parent_path() / "kaldorex_bench_utility").string();
-  for (const std::string& needed : {tools.program, tools.anchors, tools.utility}) {
+  tools.memory = (self.parent_path() / "kaldorex_bench_memory").string();
+  for (const std::string& needed : {tools.program, tools.anchors, tools.utility, tools.memory}) {
     if (!fs::exists(needed)) {
       std::fprintf(stderr, "no program at %s\n", needed.c_str());
       return 2;

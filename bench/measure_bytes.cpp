@@ -29,7 +29,7 @@ void MeasureScreenBytes() {
   for (const ScreenSample& s : DrawEveryScreen()) {
     std::string ncurses_sent;
     const double ncurses = static_cast<double>(NcursesBytes(s.screen, &ncurses_sent));
-    const double bound = static_cast<double>(LowerBoundBytes(s.screen));
+    const double bound = static_cast<double>(LowerBoundBytes(s.screen, s.start_cursor));
     const double ours = static_cast<double>(s.paint_bytes);
     const std::string theirs_wrong = test::PaintDifference(ncurses_sent, s.screen.grid());
     const std::string ours_wrong = test::PaintDifference(s.paint_sent, s.screen.grid());
@@ -53,9 +53,9 @@ void MeasureScreenBytes() {
   const PromptBytes p = MeasurePromptBytes();
   Add({"bytes: identical repaint", static_cast<double>(p.identical_repaint), 0, "", "B", "0",
        p.identical_repaint == 0});
-  const double echo_ncurses = static_cast<double>(NcursesEchoBytes(p.before_echo, p.after_echo));
-  Add({"bytes: one typed character's echo", static_cast<double>(p.one_character_echo), echo_ncurses, "ncurses", "B",
-       "<= 1 ncurses", echo_ncurses > 0 && static_cast<double>(p.one_character_echo) <= echo_ncurses});
+  // The floor of an echo is the character itself: one byte.
+  Add({"bytes: one typed character's echo", static_cast<double>(p.one_character_echo), 1, "the character", "B",
+       "<= 1 floor", p.one_character_echo <= 1});
   Add({"bytes: 255 characters pasted", static_cast<double>(p.paste_255), 255, "255 characters", "B", "<= 1.1*255+64",
        static_cast<double>(p.paste_255) <= 1.1 * 255 + 64});
   Add({"bytes: redo sequence at the menu", static_cast<double>(p.redo_sequence), 0, "", "B", "-", true});
@@ -70,14 +70,15 @@ void MeasureScreenBytes() {
   }
 }
 
+// Derived, not measured: the bytes counted above at ten bits a byte.
 void AddLinkRow(const std::string& name, int baud, double bytes, double least_bytes) {
-  Add({"link " + std::to_string(baud) + " baud: " + name, LinkSeconds(bytes, baud), LinkSeconds(least_bytes, baud),
-       "tight bound", "s", "-", true});
+  Add({"derived: " + std::to_string(baud) + " baud, " + name + " (B x 10 / baud)", LinkSeconds(bytes, baud),
+       LinkSeconds(least_bytes, baud), "tight bound", "s", "-", true});
 }
 
 double LeastScreenBytes(const std::string& screen) {
   for (const ScreenSample& s : DrawEveryScreen()) {
-    if (s.name == screen) return static_cast<double>(LowerBoundBytes(s.screen)) + kLeastErase;
+    if (s.name == screen) return static_cast<double>(LowerBoundBytes(s.screen, s.start_cursor)) + kLeastErase;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // A multi-node BBS host (many instances waiting at the main menu at once)
 // and an operator typing one menu loop a key at a time.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -9,36 +10,62 @@
 
 namespace kx::bench {
 
+namespace {
+
+// The PSS each of `count` instances adds after the first, read while all of
+// them wait at their menus; `start` starts one and says whether it got there.
+struct Nodes {
+  std::vector<std::unique_ptr<PtyProgram>> programs;
+  int at_menu = 0;
+  double added_kb = 0;
+};
+
+Nodes StartNodes(const Tools& tools, int count,
+                 const std::function<std::unique_ptr<PtyProgram>(bool* at_menu)>& start) {
+  Nodes nodes;
+  for (int i = 0; i < count; ++i) {
+    bool at_menu = false;
+    nodes.programs.push_back(start(&at_menu));
+    nodes.at_menu += at_menu ? 1 : 0;
+  }
+  for (auto& p : nodes.programs) p->Drain(5);
+  std::vector<pid_t> pids;
+  for (const auto& p : nodes.programs) pids.push_back(p->pid());
+  const std::vector<MemoryFigures> memory = ReadMemory(tools.memory, pids);
+  double all_kb = 0;
+  for (const MemoryFigures& m : memory) all_kb += static_cast<double>(m.pss_kb);
+  nodes.added_kb = (all_kb - static_cast<double>(memory.front().pss_kb)) / (count - 1);
+  return nodes;
+}
+
+}  // namespace
+
 void MeasureNodes(const Tools& tools) {
   constexpr int kNodes = 64;
-  std::vector<std::unique_ptr<PtyProgram>> nodes;
-  auto start_node = [&] {
+  Nodes dialogs = StartNodes(tools, kNodes, [&](bool* at_menu) {
+    auto p = std::make_unique<PtyProgram>(DialogMenu(), Environment(tools.tmp));
+    *at_menu = p->ReadUntil("Exit KALDOREX!");
+    p->Drain(30);
+    return p;
+  });
+  dialogs.programs.clear();  // ended before the program's nodes start
+  Nodes nodes = StartNodes(tools, kNodes, [&](bool* at_menu) {
     auto p = std::make_unique<PtyProgram>(std::vector<std::string>{tools.program}, Environment(tools.tmp));
     p->Write("WC30\rC:\rkta");
-    const bool at_menu = p->ReadUntil("selection...");
+    *at_menu = p->ReadUntil("selection...");
     p->Drain(30);
-    nodes.push_back(std::move(p));
-    return at_menu;
-  };
-  if (!start_node()) {
-    std::fprintf(stderr, "the first node did not reach its menu\n");
-    return;
-  }
-  const double first_kb = static_cast<double>(nodes[0]->ProportionalSetKb());
-  int at_menu = 1;
-  for (int i = 1; i < kNodes; ++i) at_menu += start_node() ? 1 : 0;
-  for (auto& p : nodes) p->Drain(5);
-  double all_kb = 0;
-  for (const auto& p : nodes) all_kb += static_cast<double>(p->ProportionalSetKb());
-  const double added_kb = (all_kb - first_kb) / (kNodes - 1);
+    return p;
+  });
   std::vector<double> cpu0;
-  for (const auto& p : nodes) cpu0.push_back(p->CpuSecondsPrecise());
+  for (const auto& p : nodes.programs) cpu0.push_back(p->CpuSecondsPrecise());
   std::this_thread::sleep_for(std::chrono::seconds(10));
   double cpu = 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i) cpu += nodes[i]->CpuSecondsPrecise() - cpu0[i];
-  Add({"nodes: PSS added by each of 64 instances", added_kb, first_kb, "the first instance", "KB", "<= 250 KB",
-       at_menu == kNodes && added_kb <= 250});
-  Add({"nodes: CPU of 64 instances in 10 s of waiting", cpu, 0, "", "s", "0.00", at_menu == kNodes && cpu < 0.005});
+  for (std::size_t i = 0; i < nodes.programs.size(); ++i) cpu += nodes.programs[i]->CpuSecondsPrecise() - cpu0[i];
+  const bool all_there = nodes.at_menu == kNodes && dialogs.at_menu == kNodes;
+  Add({"nodes: PSS added by each of 64 instances", nodes.added_kb, dialogs.added_kb, "each of 64 dialogs", "KB",
+       "<= 200 KB", all_there && nodes.added_kb <= 200});
+  Add({"nodes: CPU of 64 instances in 10 s of waiting", cpu, 0, "", "s", "0.00",
+       nodes.at_menu == kNodes && cpu < 0.005});
 }
 
 void MeasureTyping(const Tools& tools) {

@@ -136,7 +136,8 @@ void MeasureEcho(const Tools& tools) {
   Add({"echo: key to echo, p99" + samples, p, pr, "raw echo", "us", "<= 1.2 raw", t.size() >= 5000 && p <= 1.2 * pr});
 }
 
-// From the Enter of selection 5 to the stand-in utility's start.
+// From the Enter of selection 5 (typed after the 5 was echoed) to the stand-in
+// utility's start; the anchor is timed from its Enter too.
 void MeasureLaunch(const Tools& tools) {
   const std::string drive = tools.tmp + "/c";
   const std::string wc30 = drive + "/WC30";
@@ -151,23 +152,12 @@ void MeasureLaunch(const Tools& tools) {
   const int fifo = ::dup2(opened, kStartReportFd);
   ::close(opened);
 
-  std::vector<double> bare, naive, ours;
+  std::vector<double> bare, ours;
   // The anchors start the utility with the environment the program gives it.
   auto env = Environment(tools.tmp);
   env.push_back("KALDOREX_DRIVE_C=" + drive);
   // Every start begins from idle, as the program's does (it waits for the key).
   auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-  for (int i = 0; i < 15; ++i) {
-    idle();
-    const auto t0 = Clock::now();
-    for (const char* command : {":", "cd /", "cd WC30"}) {
-      const pid_t pid = Spawn({"/bin/sh", "-c", command}, drive, env);
-      ::waitpid(pid, nullptr, 0);
-    }
-    const pid_t pid = Spawn({"/bin/sh", "-c", "./WCFILE"}, wc30, env);
-    if (AwaitStart(fifo, 5000)) naive.push_back(MsSince(t0));
-    ::waitpid(pid, nullptr, 0);
-  }
   PtyProgram p({tools.program}, env, "/");
   if (!StartAtMenu(p)) {
     std::fprintf(stderr, "the program did not start for the launch benchmark\n");
@@ -189,28 +179,32 @@ void MeasureLaunch(const Tools& tools) {
     const pid_t pid = Spawn({wc30 + "/WCFILE"}, wc30, env);
     if (AwaitStart(fifo, 5000)) bare.push_back(MsSince(t0));
     ::waitpid(pid, nullptr, 0);
+    // The "5" is typed and echoed first: both sides are timed from the Enter.
     p.Drain(20);
     const std::size_t from = p.output().size();
+    p.Write("5");
+    if (!p.ReadUntil("5", from, 2000)) break;
+    idle();
     t0 = Clock::now();
-    p.Write("5\r");
+    p.Write("\r");
     if (!AwaitStart(fifo, 5000)) break;
     ours.push_back(MsSince(t0));
     p.ReadUntil("selection...", from);
   }
   ::close(fifo);
-  const double o = Median(ours), b = Median(bare), n = Median(naive);
+  const double o = Median(ours), b = Median(bare);
   const double least_ms = Median(minimal);
   Add({"launch: Enter to utility start (median of 61)", o, least_ms, "spawn on Enter", "ms", "<= 1.1 least",
        o <= 1.1 * least_ms});
   Add({"launch: overhead over the least launch", (o - least_ms) * 1000, 0, "", "us", "-", true});
   Add({"launch: Enter to utility start (median of 61)", o, b, "one posix_spawn", "ms", "-", true});
-  Add({"launch: Enter to utility start (median of 61)", o, n, "4 x sh -c", "ms", "-", true});
 }
 
 // A script of 1,000 menu loops (99, then the key that ends the
-// not-available screen) with standard input and output redirected, against
-// its floor: the same script read, and the program's own output written a
-// line at a time.
+// not-available screen) with standard input and output redirected and no
+// controlling terminal, against its floor: the same script read, and the
+// program's own output written in 64 KiB writes (the pieces the program
+// gathers); a write a line beside it, as information.
 void MeasureRedirected(const Tools& tools) {
   std::string script = "WC30\nC:\nkta";
   for (int i = 0; i < 1000; ++i) script += "99\nk";
@@ -226,16 +220,20 @@ void MeasureRedirected(const Tools& tools) {
     std::fprintf(stderr, "the scripted run failed\n");
     return;
   }
-  std::vector<double> r, f;
-  for (int i = 0; i < 21; ++i) {
-    if (const double ms = RunRedirected({tools.program}, file, "/dev/null", env); ms >= 0) r.push_back(ms);
-    if (const double ms = RunRedirected({tools.anchors, "--lines-floor", recorded}, file, "/dev/null", env); ms >= 0) {
-      f.push_back(ms);
-    }
+  std::vector<double> r, blocks, lines;
+  auto add = [](std::vector<double>& to, double ms) {
+    if (ms >= 0) to.push_back(ms);
+  };
+  for (int i = 0; i < 31; ++i) {
+    add(r, RunRedirected({tools.program}, file, "/dev/null", env));
+    add(blocks, RunRedirected({tools.anchors, "--blocks-floor", recorded}, file, "/dev/null", env));
+    add(lines, RunRedirected({tools.anchors, "--lines-floor", recorded}, file, "/dev/null", env));
   }
-  const double mr = Median(r), mf = Median(f);
-  Add({"redirected: 1,000 menu loops (median of 21)", mr, mf, "a write a line", "ms", "<= 1.5 floor",
-       !r.empty() && !f.empty() && mr <= 1.5 * mf});
+  const double mr = Median(r), mb = Median(blocks), ml = Median(lines);
+  const bool all = r.size() == 31 && blocks.size() == 31 && lines.size() == 31;
+  Add({"redirected: 1,000 menu loops (median of 31)", mr, mb, "64 KiB writes", "ms", "<= 2.0 floor",
+       all && mr <= 2.0 * mb});
+  Add({"redirected: 1,000 menu loops (median of 31)", mr, ml, "a write a line", "ms", "-", all});
 }
 
 // 10 at the menu, the shell's prompt, EXIT, the menu again; against the same

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bench/table.hpp"
 
@@ -23,6 +24,10 @@ void MeasurePaintTime(char* program_name);   // paint: the renderer's micro-benc
 void AddLinkRow(const std::string& name, int baud, double bytes, double least_bytes);
 // The least any painter sends for one of the program's screens, its erase included.
 double LeastScreenBytes(const std::string& screen);
+
+// dialog --menu with the main menu's eleven items: the anchor of the start and
+// the memory rows; "Exit KALDOREX!" shows when it has painted.
+std::vector<std::string> DialogMenu();
 
 // From the key pause, through the title and about screens, to the menu prompt.
 bool PassToMenu(PtyProgram& p);

@@ -157,32 +157,4 @@ std::size_t NcursesBytes(const console::Screen& screen, std::string* all_sent) {
   return PaintBytes(screen, runs, CheapestChoices(screen, runs), all_sent);
 }
 
-std::size_t NcursesEchoBytes(const console::Screen& before, const console::Screen& after) {
-  const std::vector<BlankRun> runs = BlankRuns(before);
-  const std::vector<BlankColours> choices =
-      CheapestChoices(before, runs);  // before this painter: it is ncurses' current screen
-  Painter painter(before);
-  if (!painter.ok()) return 0;
-  painter.Put(before, runs, choices);
-  // The cursor waits where the character will land, as the prompt's does.
-  int row = 0;
-  int col = 0;
-  for (int r = 1; r <= after.rows() && row == 0; ++r) {
-    for (int c = 1; c <= after.cols(); ++c) {
-      if (after.grid().at(r, c) != before.grid().at(r, c)) {
-        row = r;
-        col = c;
-        break;
-      }
-    }
-  }
-  if (row == 0) return 0;
-  move(row - 1, col - 1);
-  painter.Refresh();
-  const platform::Cell& typed = after.grid().at(row, col);
-  painter.PutCell(row, col, typed.glyph, platform::AnsiColourOf(typed.attr & 0x0F),
-                  platform::AnsiColourOf((typed.attr >> 4) & 0x07), (typed.attr & 0x80) != 0);
-  return painter.Refresh();
-}
-
 }  // namespace kx::bench

@@ -73,7 +73,9 @@ void MeasurePaintTime(char* program_name) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double one = reporter.times["BM_PaintOneChangedCell"];
   const double full = reporter.times["BM_PaintFullMenu"];
-  Add({"paint time: one changed cell", one, full, "full menu repaint", "ns", "-", true});
+  // The renderer's own cost, unanchored: a ratio of the program to itself would say nothing of a floor.
+  Add({"paint time: one changed cell", one, 0, "", "ns", "-", true});
+  Add({"paint time: full menu repaint", full, 0, "", "ns", "-", true});
 }
 
 }  // namespace kx::bench

@@ -4,6 +4,8 @@
 // /proc while they run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -25,8 +27,20 @@ class PtyProgram : public test::PtyProcess {
   double CpuSecondsSoFar() const;
   // CPU time so far to the nanosecond, from /proc/PID/schedstat.
   double CpuSecondsPrecise() const;
-  // Proportional set size now, from /proc/PID/smaps_rollup, in kilobytes.
-  long ProportionalSetKb() const;
 };
+
+// Memory figures of a running process.
+struct MemoryFigures {
+  long pss_kb = 0;  // proportional set size: shared pages divided among their users
+  long rss_kb = 0;
+  long minor_faults = 0;
+  long major_faults = 0;
+};
+
+// The figures of `pids` now, read by `reader` (kaldorex_bench_memory), a
+// process that maps no shared library: this benchmark maps ncurses and
+// libtinfo, and a reader that did would take a share of their pages from
+// every process it measures.
+std::vector<MemoryFigures> ReadMemory(const std::string& reader, const std::vector<pid_t>& pids);
 
 }  // namespace kx::bench

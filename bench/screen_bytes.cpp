@@ -11,6 +11,7 @@
 #include "platform/failure.hpp"
 #include "platform/renderer.hpp"
 #include "support/fake_host.hpp"
+#include "support/vterm_readback.hpp"
 
 namespace kx::bench {
 
@@ -44,21 +45,33 @@ void AskedAlready(test::Rig& h) {
 
 // Runs one screen from a console that knows nothing of the terminal, until
 // it waits for a key (the keys run out) or hands the terminal to a child.
+// `before`, when given, is the screen that comes first (its answers in
+// `keys`): it is painted, and the sample starts where it left the terminal.
 ScreenSample Draw(const std::string& name, const std::function<void(system::Services&)>& draw,
-                  std::vector<std::string> keys = {}) {
+                  std::vector<std::string> keys = {}, const std::function<void(system::Services&)>& before = {}) {
   test::Rig h;
   h.environment.entries = {"COMSPEC=/bench/COMMAND.COM"};
   system::Services& s = h.Services();
   s.console.TakeOver({80, 25}, std::pair{1, 1});
   AskedAlready(h);
   for (std::string& k : keys) h.keys.Bytes(std::move(k));
+  ScreenSample sample;
+  sample.name = name;
   // The screen starts with the last scripted answer; what came before is another screen.
   std::size_t start = h.terminal.written.size();
   std::size_t taken = 0;
   const std::size_t answers = keys.size();
-  h.keys.on_take = [&](const platform::InputEvent&) {
-    if (++taken == answers) start = h.terminal.written.size();
-  };
+  if (before) {
+    h.terminal.Start();  // in raw mode, as the program is: the hand-over that ends the screen paints it
+    before(s);
+    s.console.Flush();
+    start = h.terminal.written.size();
+    sample.start_cursor = test::CursorAfter(h.terminal.written, 25, 80);
+  } else {
+    h.keys.on_take = [&](const platform::InputEvent&) {
+      if (++taken == answers) start = h.terminal.written.size();
+    };
+  }
   std::size_t end = std::string::npos;
   std::optional<console::Screen> at_launch;
   h.launcher.on_run = [&](const platform::LaunchRequest&) {
@@ -71,8 +84,6 @@ ScreenSample Draw(const std::string& name, const std::function<void(system::Serv
   } catch (const platform::TerminalGone&) {
   } catch (const platform::NormalEnd&) {
   }
-  ScreenSample sample;
-  sample.name = name;
   sample.screen = at_launch ? *at_launch : s.console.screen();
   sample.program_bytes = (end == std::string::npos ? h.terminal.written.size() : end) - start;
   sample.paint_bytes = PaintFromCleared(sample.screen, &sample.paint_sent);
@@ -90,14 +101,16 @@ std::vector<ScreenSample> DrawEveryScreen() {
   out.push_back(Draw("about", app::ShowAboutScreen));
   out.push_back(Draw("main menu", [](Services& s) { app::ShowMainMenu(s); }));
   out.push_back(Draw("not available", app::ShowNotAvailable));
-  out.push_back(Draw("drop to DOS", app::DropToDos));
+  // Selection 10 typed at the menu: the drop's clear leaves the cursor where the menu's answer left it.
+  out.push_back(Draw("drop to DOS", app::DropToDos, {"10\r"}, [](Services& s) { app::ShowMainMenu(s); }));
   out.push_back(Draw("exit", [](Services& s) { app::ShowExitScreenAndEnd(s); }));
   return out;
 }
 
 // The least any painter can send without REP, along the paint order (row by
 // row, left to right), from a terminal erased in the first cell's attribute
-// with that attribute as its pen and the cursor at the top left:
+// with that attribute as its pen and the cursor where the erase left it (the
+// erase does not move it: where the screen before left it):
 //  - a cell needs painting when its glyph is not blank, or when it is blank
 //    on a background other than the erased one;
 //  - each painted cell costs its glyph's UTF-8 bytes;
@@ -165,13 +178,13 @@ std::size_t CursorMoveCost(int from_row, int from_col, int row, int col) {
 
 }  // namespace
 
-std::size_t LowerBoundBytes(const console::Screen& screen) {
+std::size_t LowerBoundBytes(const console::Screen& screen, std::pair<int, int> start_cursor) {
   const std::uint8_t erased = screen.grid().at(1, 1).attr;
   const int erased_bg = (erased >> 4) & 7;
   Pen pen = PenOf(erased);
   std::size_t bytes = 0;
-  int at_row = 1;
-  int at_col = 1;
+  int at_row = start_cursor.first;
+  int at_col = start_cursor.second;
   for (int row = 1; row <= screen.rows(); ++row) {
     for (int col = 1; col <= screen.cols(); ++col) {
       const platform::Cell& cell = screen.grid().at(row, col);
@@ -220,9 +233,7 @@ PromptBytes MeasurePromptBytes() {
       const std::size_t before = h.terminal.written.size();
       s.console.Flush();
       result.identical_repaint = h.terminal.written.size() - before;
-      result.before_echo = s.console.screen();
     }
-    if (marks.size() == 1) result.after_echo = s.console.screen();
     marks.push_back(h.terminal.written.size());
   };
   try {

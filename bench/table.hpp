@@ -36,6 +36,7 @@ struct Tools {
   std::string program;  // the menu under test
   std::string anchors;  // kaldorex_bench_anchors
   std::string utility;  // kaldorex_bench_utility
+  std::string memory;   // kaldorex_bench_memory
   std::string tmp;      // a scratch directory, removed at the end
 };
 

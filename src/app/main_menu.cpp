@@ -1,13 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_menu.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "app/draw.hpp"
 #include "app/screens.hpp"
 #include "platform/cp437.hpp"
 
 namespace kx::app {
 
-using platform::Cp437FromUtf8;
+namespace {
+
+using platform::Cp437Text;
+
+// The frame's texts in the code page, turned once, when the program is compiled.
+constexpr Cp437Text<kMenuTopLeft.size()> kTopLeft{kMenuTopLeft};
+constexpr Cp437Text<kMenuTopRight.size()> kTopRight{kMenuTopRight};
+constexpr Cp437Text<kMenuLeftFrame.size()> kLeftFrame{kMenuLeftFrame};
+constexpr Cp437Text<kMenuBottom.size()> kBottom{kMenuBottom};
+
+constexpr std::size_t LongestRightFrame() {
+  std::size_t longest = 0;
+  for (const MenuRow& row : kMenuRows) longest = std::max(longest, row.right_frame.size());
+  return longest;
+}
+
+constexpr auto kRightFrames = [] {
+  std::array<Cp437Text<LongestRightFrame()>, kMenuRows.size()> frames{};
+  for (std::size_t i = 0; i < kMenuRows.size(); ++i) {
+    frames[i] = Cp437Text<LongestRightFrame()>(kMenuRows[i].right_frame);
+  }
+  return frames;
+}();
+
+}  // namespace
 
 float ShowMainMenu(Services& s) {
   TextConsole& out = s.console;
@@ -22,21 +49,22 @@ float ShowMainMenu(Services& s) {
   Text(out, "                         Current Date: ");
   Line(out, out.DateText());
   Colour(out, colour::kBlue);
-  Text(out, Cp437FromUtf8(kMenuTopLeft));
+  Text(out, kTopLeft);
   Colour(out, colour::kLightBlue);
   Text(out, kMenuTitle);
   Colour(out, colour::kBlue);
-  Line(out, Cp437FromUtf8(kMenuTopRight));
-  for (const MenuRow& row : kMenuRows) {
-    Text(out, Cp437FromUtf8(kMenuLeftFrame));
+  Line(out, kTopRight);
+  for (std::size_t i = 0; i < kMenuRows.size(); ++i) {
+    const MenuRow& row = kMenuRows[i];
+    Text(out, kLeftFrame);
     Colour(out, colour::kLightGreen);
     Text(out, row.label);
     Colour(out, colour::kMagenta);
     Text(out, row.item);
     Colour(out, colour::kBlue);
-    Line(out, Cp437FromUtf8(row.right_frame));
+    Line(out, kRightFrames[i]);
   }
-  Line(out, Cp437FromUtf8(kMenuBottom));
+  Line(out, kBottom);
   Colour(out, colour::kLightRed);
   Line(out, "                * = Only available if you ordered WCPRO!");
   Colour(out, colour::kCyan);

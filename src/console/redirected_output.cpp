@@ -12,15 +12,21 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 }  // namespace
 
 void RedirectedOutput::Text(std::string_view text) {
-  for (;;) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view run = text.substr(0, end);
-    pending_ += run;
-    column_ += static_cast<int>(run.size());
-    if (end == std::string_view::npos) return;
+  // One pass over the text, runs between line ends appended whole: a search
+  // for either of two characters would cost a call a character.
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    AppendRun(text.substr(run_start, i - run_start));
     LineEnd();
-    text.remove_prefix(end + 1);
+    run_start = i + 1;
   }
+  AppendRun(text.substr(run_start));
+}
+
+void RedirectedOutput::AppendRun(std::string_view run) {
+  pending_ += run;
+  column_ += static_cast<int>(run.size());
 }
 
 void RedirectedOutput::LineEnd() {

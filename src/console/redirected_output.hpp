@@ -39,6 +39,8 @@ class RedirectedOutput {
 
  private:
   void FlushIfLarge();
+  // Bytes without a line end, as they are.
+  void AppendRun(std::string_view run);
 
   platform::StandardOutput* out_;
   std::string pending_;

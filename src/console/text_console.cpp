@@ -80,7 +80,7 @@ void TextConsole::BeginScreenOperation(bool clears) {
     scroll_at_first_operation_ = false;
     const int row = screen_.row();
     const int col = screen_.col();
-    screen_.Clear();
+    ClearGrid();
     screen_.SetPosition(row, col);
   }
   if (scroll_at_first_operation_) {
@@ -96,8 +96,16 @@ void TextConsole::ClearScreen(Where where) {
   platform::ServiceCall call(where);
   BeginScreenOperation(true);
   cursor_lost_ = false;
-  screen_.Clear();
+  ClearGrid();
   if (label_row_shown_) DrawLabelRow();
+}
+
+void TextConsole::ClearGrid() {
+  if (GridUnseen()) {
+    screen_.SetPosition(1, 1);
+  } else {
+    screen_.Clear();
+  }
 }
 
 void TextConsole::SetColours(std::optional<int> foreground, std::optional<int> background, Where where) {
@@ -222,6 +230,7 @@ void TextConsole::SetLabelRow(bool shown) {
 }
 
 void TextConsole::DrawLabelRow() {
+  if (GridUnseen()) return;
   const int row = screen_.rows();
   screen_.FillRow(row, ' ', screen_.attr());
   if (!label_row_shown_) return;

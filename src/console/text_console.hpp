@@ -122,6 +122,11 @@ class TextConsole {
   void DrawLabelRow();
   void ZoneEnding();
   void WriteBytes(std::string_view text);
+  // No terminal at all and the text on standard output: the grid is painted
+  // nowhere and nothing reads its cells, so clears and the label row skip them.
+  bool GridUnseen() const { return output_to_stdout_ && painter_.terminal() == nullptr; }
+  // Blanks the grid (the print position goes to the top left).
+  void ClearGrid();
 
   bool output_to_stdout_;
   platform::Clock& clock_;

@@ -250,11 +250,11 @@ bool ColoursWanted() {
   return !value || !*value;
 }
 
-// What the terminal on `fd` understands: TERM's terminfo entry; without
-// one, an xterm-like terminal's, said in one line.
-TerminalCapabilities CapabilitiesOf(int fd, StandardOutput& standard_error) {
+// What the terminal understands: TERM's terminfo entry; without one, an
+// xterm-like terminal's, said in one line.
+TerminalCapabilities Capabilities(StandardOutput& standard_error) {
   const char* term = std::getenv("TERM");
-  std::optional<TerminalCapabilities> caps = ReadTerminfo(term, fd);
+  std::optional<TerminalCapabilities> caps = ReadTerminfo(term);
   if (!caps) {
     caps.emplace();
     if (term && *term) {
@@ -330,14 +330,16 @@ struct PosixHost::Parts {
 PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   const bool utf8 = LocaleIsUtf8();
   const int tty_fd = OpenScreenTerminal();
+  // Asked once each: every ask is a system call.
+  const bool stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
   // With a terminal, its session sets the signals' modes from its start on.
   InstallSignalHandlers(tty_fd >= 0 ? TerminalMode::Operator : TerminalMode::Raw);
   if (const std::string& notice = parts_->environment.notice(); !notice.empty()) {
     parts_->standard_error.Write(VisibleText(notice, kMostNoticeBytes) + "\n");
   }
   if (tty_fd >= 0) {
-    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, CapabilitiesOf(tty_fd, parts_->standard_error));
-    parts_->terminal->session().KeepSignalKeys(::isatty(STDIN_FILENO) != 1);
+    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, Capabilities(parts_->standard_error));
+    parts_->terminal->session().KeepSignalKeys(!stdin_is_terminal);
     parts_->tty_input = std::make_unique<PosixInput>(tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
     parts_->launcher.SetSession(&parts_->terminal->session());
@@ -348,7 +350,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   host_.stdin_input = &parts_->stdin_input;
   host_.standard_output = &parts_->standard_output;
   host_.standard_error = &parts_->standard_error;
-  host_.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  host_.stdin_is_terminal = stdin_is_terminal;
   host_.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   host_.stderr_is_terminal = tty_fd >= 0 && SameTerminal(STDERR_FILENO, STDOUT_FILENO);
   host_.launcher = &parts_->launcher;

@@ -179,6 +179,7 @@ void PosixSession::Fire(TerminalEvent event) {
   {
     const InSteps in_steps(in_steps_);
     for (const TerminalStep step : transition.steps) Do(step);
+    settings_read_.reset();
   }
   // Continued after a stop of its own: where the program now stands decides.
   if (stopped_) {
@@ -194,7 +195,10 @@ void PosixSession::Do(TerminalStep step) {
   switch (step) {
     case S::SaveOperators:
       operator_group_ = FindOperatorGroup();
-      if (termios current{}; ::tcgetattr(fd_, &current) == 0) operators_ = current;
+      if (termios current{}; ::tcgetattr(fd_, &current) == 0) {
+        operators_ = current;
+        settings_read_ = current;
+      }
       Publish();
       return;
     case S::ApplyRaw: ApplyRaw(); return;
@@ -264,7 +268,12 @@ void PosixSession::Do(TerminalStep step) {
 
 void PosixSession::ApplyRaw() {
   termios current{};
-  if (::tcgetattr(fd_, &current) != 0 || !operators_) return;
+  if (settings_read_) {
+    current = *settings_read_;
+  } else if (::tcgetattr(fd_, &current) != 0) {
+    return;
+  }
+  if (!operators_) return;
   // Keys typed before the start, or while a child had the terminal, were
   // read in a line mode that may have turned Enter into LF.
   int waiting = 0;
@@ -291,7 +300,10 @@ void PosixSession::UndoLineModeOnTypeAhead(std::string& bytes) {
 
 // TCSANOW, never TCSAFLUSH: keys typed ahead stay; output already written
 // was processed when it was written, so there is nothing to drain.
-void PosixSession::Apply(const termios& settings) { ::tcsetattr(fd_, TCSANOW, &settings); }
+void PosixSession::Apply(const termios& settings) {
+  settings_read_.reset();
+  ::tcsetattr(fd_, TCSANOW, &settings);
+}
 
 void PosixSession::GiveForeground(pid_t group) {
   // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.

@@ -91,6 +91,10 @@ class PosixSession {
   std::optional<termios> operators_;
   std::optional<termios> childs_;
   CursorQuestions questions_;
+  // The terminal's settings as the transition in progress last read them,
+  // until something sets them: the start reads them once, not once to save
+  // them and again to go raw.
+  std::optional<termios> settings_read_;
 };
 
 }  // namespace kx::platform

@@ -133,11 +133,18 @@ SignalSetFor::SignalSetFor(int signal_number, void (*disposition)(int)) : signal
 SignalSetFor::~SignalSetFor() { ::sigaction(signal_number_, &previous_, nullptr); }
 
 void InstallSignalHandlers(TerminalMode mode) {
-  if (g_wake_pipe[0] < 0 && ::pipe(g_wake_pipe) == 0) {
-    for (const int fd : g_wake_pipe) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (g_wake_pipe[0] < 0) {
+#ifdef __APPLE__
+    // No pipe2 there: the flags are set one by one.
+    if (::pipe(g_wake_pipe) == 0) {
+      for (const int fd : g_wake_pipe) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
     }
+#else
+    if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+#endif
   }
   for (const int s : kCrashSignals) InstallFor(s, A::Crash);
   SetSignalMode(mode);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminfo.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +16,22 @@
 namespace kx::platform {
 
 namespace {
+
+// libtinfo reads the terminfo entry through a 32 KB buffer on the stack.
+// Once its call has returned, the pages that buffer touched lie below the
+// stack's live frames and are never used again, yet they would stay the
+// process's own for the whole run: given back, they are zero pages again if
+// the stack ever grows that far. A page of margin below this frame covers
+// the call itself (a signal's frame goes below the stack pointer only once
+// the call has returned).
+[[gnu::noinline]] void GiveBackStackBelow() {
+  constexpr std::uintptr_t kSpanBytes = 64 * 1024;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  volatile char here = 0;
+  const std::uintptr_t top = (reinterpret_cast<std::uintptr_t>(&here) - page) & ~(page - 1);
+  // Failure only means the pages stay: nothing to report.
+  ::madvise(reinterpret_cast<void*>(top - kSpanBytes), kSpanBytes, MADV_DONTNEED);
+}
 
 // A capability's string without its padding ($<n>), a delay no terminal
 // the program runs on needs; "" when the entry lacks it.
@@ -137,9 +157,16 @@ void ReadReset(TerminalCapabilities& caps) {
 
 }  // namespace
 
-std::optional<TerminalCapabilities> ReadTerminfo(const char* term, int fd) {
+std::optional<TerminalCapabilities> ReadTerminfo(const char* term) {
   int status = 0;
-  if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != 0) return std::nullopt;
+  // No descriptor: given the terminal, setupterm would read its settings
+  // twice and its size for a screen the program never asks it for (the
+  // program keeps its own settings and size); given none, it only checks
+  // that none was given.
+  constexpr int kNoTerminal = -1;
+  const bool found = term != nullptr && *term != '\0' && setupterm(term, kNoTerminal, &status) == 0;
+  GiveBackStackBelow();
+  if (!found) return std::nullopt;
   TerminalCapabilities caps;
   caps.bold = SgrParameter(Text("bold"));
   caps.blink = SgrParameter(Text("blink"));

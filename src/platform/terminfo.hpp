@@ -10,7 +10,7 @@
 namespace kx::platform {
 
 // The capabilities `term`'s entry lists; nothing when it has no entry.
-// `fd` is the terminal the entry is for.
-std::optional<TerminalCapabilities> ReadTerminfo(const char* term, int fd);
+// Only the entry is read: the terminal itself is not asked anything.
+std::optional<TerminalCapabilities> ReadTerminfo(const char* term);
 
 }  // namespace kx::platform

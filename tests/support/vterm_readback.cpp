@@ -55,4 +55,16 @@ std::string PaintDifference(std::string_view bytes, const platform::CellGrid& gr
   return why;
 }
 
+std::pair<int, int> CursorAfter(std::string_view bytes, int rows, int cols) {
+  VTerm* vt = vterm_new(rows, cols);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, bytes.data(), bytes.size());
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  vterm_free(vt);
+  return {pos.row + 1, pos.col + 1};
+}
+
 }  // namespace kx::test

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/cell_grid.hpp"
 
@@ -27,5 +28,9 @@ std::string GridDifference(VTermScreen* screen, const platform::CellGrid& grid, 
 
 // The same for `bytes` written to a fresh terminal of the grid's size.
 std::string PaintDifference(std::string_view bytes, const platform::CellGrid& grid);
+
+// Where the cursor stands (row, column from 1) after `bytes` are written to
+// a fresh terminal of that size.
+std::pair<int, int> CursorAfter(std::string_view bytes, int rows, int cols);
 
 }  // namespace kx::test

@@ -58,8 +58,7 @@ TEST(ChildReset, TakesTheEntrysStringsFallsBackToXtermsAndLeavesOutWhatTheTermin
 }
 
 TEST(Terminfo, ReadsWhatEachEntryLists) {
-  const int fd = STDERR_FILENO;
-  const auto xterm = ReadTerminfo("xterm-256color", fd);
+  const auto xterm = ReadTerminfo("xterm-256color");
   ASSERT_TRUE(xterm);
   EXPECT_EQ(xterm->foreground[9], "91");
   EXPECT_EQ(xterm->background[4], "44");
@@ -73,13 +72,13 @@ TEST(Terminfo, ReadsWhatEachEntryLists) {
             "\x1b[?1049l\x1b[23;0;0t\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1l\x1b>"
             "\x1b[?12l\x1b[?25h\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b(B\x1b[m");
 
-  const auto tmux = ReadTerminfo("tmux-256color", fd);
+  const auto tmux = ReadTerminfo("tmux-256color");
   ASSERT_TRUE(tmux);
   EXPECT_EQ(tmux->foreground[9], "91");
   EXPECT_EQ(tmux->erase_display, "");  // its clear is home and ED 0
   EXPECT_EQ(tmux->clear, "\x1b[H\x1b[J");
 
-  const auto linux_console = ReadTerminfo("linux", fd);
+  const auto linux_console = ReadTerminfo("linux");
   ASSERT_TRUE(linux_console);
   EXPECT_EQ(linux_console->foreground[1], "31");
   EXPECT_EQ(linux_console->foreground[9], "");
@@ -89,26 +88,26 @@ TEST(Terminfo, ReadsWhatEachEntryLists) {
   EXPECT_EQ(linux_console->shape_normal, "\x1b[?25h\x1b[?0c");
   EXPECT_TRUE(linux_console->shape_shows_cursor);
 
-  const auto screen = ReadTerminfo("screen", fd);
+  const auto screen = ReadTerminfo("screen");
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->foreground[6], "36");
   EXPECT_EQ(screen->shape_normal, "\x1b[34h\x1b[?25h");
   EXPECT_EQ(screen->shape_insert, "\x1b[?25h\x1b[34l");  // its cvvis alone would leave a hidden cursor hidden
 
-  const auto vt100 = ReadTerminfo("vt100", fd);
+  const auto vt100 = ReadTerminfo("vt100");
   ASSERT_TRUE(vt100);
   EXPECT_EQ(vt100->foreground[0], "");
   EXPECT_EQ(vt100->bold, "1");  // the padding left out
   EXPECT_EQ(vt100->cursor_hide, "");
   EXPECT_EQ(vt100->shape_insert, "");
 
-  const auto ansi = ReadTerminfo("ansi", fd);
+  const auto ansi = ReadTerminfo("ansi");
   ASSERT_TRUE(ansi);
   EXPECT_FALSE(ansi->vt100_class);
   EXPECT_EQ(ChildResetSequence(*ansi), "\x1b[0;10m");
 
-  EXPECT_FALSE(ReadTerminfo("kx-no-such-terminal", fd));
-  EXPECT_FALSE(ReadTerminfo("", fd));
+  EXPECT_FALSE(ReadTerminfo("kx-no-such-terminal"));
+  EXPECT_FALSE(ReadTerminfo(""));
 }
 
 }  // namespace

@@ -261,5 +261,51 @@ TEST(ConsoleStdout, BytesGoToStandardOutputWithCrLfAndOwnColumn) {
   EXPECT_EQ(RowText(out.screen(), 1), "");  // nothing on the screen
 }
 
+TEST(ConsoleStdout, LineEndsInsideATextEndItsRunsAndResetTheColumn) {
+  struct Case {
+    std::string_view text;
+    std::string_view written;
+    int column_after;
+  };
+  static constexpr Case kCases[] = {
+      {"abc", "abc", 4},
+      {"ab\rcd", "ab\r\ncd", 3},
+      {"ab\ncd\n", "ab\r\ncd\r\n", 1},
+      {"\r\n", "\r\n\r\n", 1},  // each of CR and LF is a line end of its own
+      {"\xDB\xB0\n\x07x", "\xDB\xB0\r\n\x07x", 3},
+  };
+  for (const Case& c : kCases) {
+    test::FixedClock clock;
+    test::FakeOutput output;
+    TextConsole out(nullptr, &output, true, clock);
+    out.TakeOver({80, 25}, std::nullopt);
+    out.WriteText(c.text);
+    // The zone ending counts from the column the text left.
+    out.PrintItem("", Ending::Zone);
+    out.Flush();
+    const int pad = 14 - ((c.column_after - 1) % 14);
+    EXPECT_EQ(output.written, std::string(c.written) + std::string(static_cast<std::size_t>(pad), ' '))
+        << testing::PrintToString(std::string(c.text));
+  }
+}
+
+TEST(ConsoleStdout, WithATerminalAClearStillBlanksItsGridInTheColours) {
+  test::FixedClock clock;
+  test::FakeOutput output;
+  test::FakeInput input;
+  test::FakeTerminal terminal(input);
+  TextConsole out(&terminal, &output, true, clock);
+  out.TakeOver({80, 25}, std::pair{1, 1});
+  out.screen().grid().at(10, 10) = platform::Cell{'s', 7, false};
+  out.SetColours(14, 1);
+  out.ClearScreen();
+  out.SetLabelRow(true);
+  EXPECT_EQ(out.screen().grid().at(10, 10), (platform::Cell{' ', 0x1E, false}));
+  EXPECT_EQ(out.screen().grid().at(25, 1).glyph, '1');  // the label row is drawn on the terminal's grid
+  out.PrintItem("text", Ending::LineEnd);
+  out.Flush();
+  EXPECT_EQ(output.written, "text\r\n");
+}
+
 }  // namespace
 }  // namespace kx::console

@@ -97,7 +97,10 @@ void MeasureFirstReturn(const Tools& tools) {
     p.SetAnswerReports(answers);
     p.Write("WC30\rC:\rkta");
     if (!p.ReadUntil("selection...")) return -1;
-    p.Drain(30);  // the operator reads the menu
+    // The operator reads the menu: a person takes longer than the 2 s the
+    // first hand-over waits for the early question's answer, after which a
+    // terminal that said nothing is known silent.
+    p.Drain(answers ? 30 : 2100);
     const std::size_t from = p.output().size();
     const auto t0 = Clock::now();
     p.Write("5\r");
@@ -105,7 +108,7 @@ void MeasureFirstReturn(const Tools& tools) {
     return MsSince(t0);
   };
   std::vector<double> silent, answering;
-  for (int i = 0; i < 21; ++i) {
+  for (int i = 0; i < 11; ++i) {
     if (const double ms = first_return(false); ms >= 0) silent.push_back(ms);
     if (const double ms = first_return(true); ms >= 0) answering.push_back(ms);
   }

@@ -42,7 +42,7 @@ TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Type("5\r");
-  pty.Settle(300);
+  ASSERT_FALSE(WaitForProcess(pty, "sleep 1").empty()) << "the utility never ran\n" << pty.ScreenText();
   pty.Type(kCtrlZ);
   ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
   EXPECT_TRUE(pty.TermiosUnchanged()) << "the operator's settings while the job is stopped";
@@ -250,10 +250,8 @@ TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
   ASSERT_FALSE(sleeping.empty());
   pty.Signal(SIGTERM);
-  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
-  for (int i = 0; i < 50 && !ProcessesRunning("sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
-  EXPECT_TRUE(ProcessesRunning("sleep 1234.5").empty()) << "the shell's job is left running";
-  for (const pid_t pid : ProcessesRunning("sleep 1234.5")) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM));
+  EXPECT_TRUE(WaitUntilNoneRuns(pty, "sleep 1234.5").empty()) << "the shell's job is left running";
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 

@@ -64,6 +64,7 @@ TEST(FailuresShown, AFailedLaunchWaitsForAKeyUnderItsLineAndACleanOneDoesNot) {
   const std::size_t before = pty.output().size();
   pty.Type("6\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker));
+  ASSERT_TRUE(WaitForMenuAfter(pty, before)) << pty.ScreenText();
   pty.Settle(300);
   EXPECT_EQ(pty.output().find(kReturnToMenu, before), std::string::npos) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
@@ -110,6 +111,7 @@ TEST(FailuresShown, AWindowTooSmallShowsOnlyItsSizeUntilTheScreenFits) {
   const std::string notice = "KALDOREX needs a window of at least 80x24; this one is 60x20.";
   // The terminal wraps the line at its 60 columns; nothing else shows.
   const std::string only_the_notice = notice.substr(0, 60) + "\n" + notice.substr(60) + "\n" + std::string(18, '\n');
+  ASSERT_TRUE(pty.WaitForText(notice.substr(60))) << pty.ScreenText();
   pty.Settle(300);
   EXPECT_EQ(pty.ScreenText(), only_the_notice);
   EXPECT_FALSE(pty.CursorVisible());
@@ -186,6 +188,9 @@ TEST(FailuresShown, ASigwinchOfTheSizeAlreadyPaintedSendsNothing) {
     pty.Type("7");
     EXPECT_TRUE(pty.WaitForText("Enter your selection...? 7")) << pty.ScreenText();
     pty.Type("\x7f");
+    EXPECT_TRUE(pty.WaitUntil([&pty] {
+      return pty.ScreenText().find("Enter your selection...? 7") == std::string::npos;
+    })) << pty.ScreenText();
     pty.Settle(100);
     return pty.output().substr(before);
   };

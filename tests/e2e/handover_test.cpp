@@ -249,7 +249,7 @@ TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
   pty.Type("sleep 1234.5\r");
   const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
-  ASSERT_FALSE(sleeping.empty());
+  ASSERT_FALSE(sleeping.empty()) << pty.ScreenText();
   pty.Signal(SIGTERM);
   EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM));
   EXPECT_TRUE(WaitUntilNoneRuns(pty, "sleep 1234.5").empty()) << "the shell's job is left running";

@@ -66,7 +66,7 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       ASSERT_TRUE(pty.WaitForText("shell$")) << name << "\n" << pty.ScreenText();
       pty.Type("sleep 1234.5\r");
       const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
-      ASSERT_EQ(sleeping.size(), 1u) << name;
+      ASSERT_EQ(sleeping.size(), 1u) << name << "\n" << pty.ScreenText();
       // The shell, interactive and with job control, gave its job the terminal.
       ASSERT_TRUE(HoldsTheTerminal(sleeping[0])) << name;
       ASSERT_NE(StatField(sleeping[0], 5), StatField(program, 5)) << name;
@@ -228,7 +228,7 @@ TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   GoToMenu(pty);
   pty.Type("5\rtouch PWNED\r");
   const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 30");
-  ASSERT_FALSE(sleeping.empty());
+  ASSERT_FALSE(sleeping.empty()) << pty.ScreenText();
   pty.Signal(SIGTERM);
   EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
   const std::string unread = pty.TakeUnreadInput();
@@ -253,7 +253,7 @@ TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
   const pid_t program = programs[0];
   pty.Type("5\r");
   const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1.5");
-  ASSERT_EQ(sleeping.size(), 1u);
+  ASSERT_EQ(sleeping.size(), 1u) << pty.ScreenText();
   pty.Type(kCtrlZ);
   ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
   // While the operator's shell has the terminal, nothing of the job runs.
@@ -317,7 +317,8 @@ TEST(Session, KillPercentOneEndsAStoppedJob) {
     pty.Settle();
     if (c.in_a_utility) {
       pty.Type("5\r");
-      ASSERT_FALSE(WaitForProcess(pty, "sleep 30").empty()) << c.name << ": the utility never ran";
+      ASSERT_FALSE(WaitForProcess(pty, "sleep 30").empty()) << c.name << ": the utility never ran\n"
+                                                            << pty.ScreenText();
       pty.Type(kCtrlZ);
     } else {
       ::kill(program, c.stop_signal);

@@ -25,10 +25,6 @@ struct DosTree {
     fs::create_directories(home);
     for (const char* name : {"WCFILE.EXE", "WCRENUM.EXE"}) fs::copy_file(KX_DOS_PROBE, wc30 + "/" + name);
   }
-  // A DOSBox that a failed test left behind has the tree's path in its command line.
-  ~DosTree() {
-    for (const pid_t pid : ProcessesWith(tmp.path())) ::kill(pid, SIGKILL);
-  }
   std::vector<std::string> Environment() const {
     auto env = BaseEnvironment(home);
     env.insert(env.end(), {"KALDOREX_DRIVE_C=" + drive, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
@@ -117,11 +113,11 @@ TEST(Dosbox, SigtermEndsTheProgramAndADosboxThatDoesNotEnd) {
   pty.Type("5\r");
   pty.WaitUntil([&] { return fs::exists(tree.wc30 + "/STARTED"); }, 20000);
   ASSERT_TRUE(fs::exists(tree.wc30 + "/STARTED")) << "the endless program did not start\n" << pty.ScreenText();
-  ASSERT_FALSE(ProcessesWith("MOUNT C \"" + tree.drive + "\"").empty());
+  ASSERT_FALSE(ProcessesWith(pty, "MOUNT C \"" + tree.drive + "\"").empty());
   pty.Signal(SIGTERM);
-  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM)) << pty.ScreenText();
-  for (int i = 0; i < 100 && !ProcessesWith(tree.tmp.path()).empty(); ++i) ::usleep(20 * 1000);
-  EXPECT_TRUE(ProcessesWith(tree.tmp.path()).empty()) << "DOSBox is left running";
+  EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM)) << pty.ScreenText();
+  // DOSBox has the tree's path in its command line.
+  EXPECT_TRUE(pty.WaitUntil([&] { return ProcessesWith(pty, tree.tmp.path()).empty(); })) << "DOSBox is left running";
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 

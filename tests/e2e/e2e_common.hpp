@@ -13,6 +13,7 @@
 #include "support/keys.hpp"
 #include "support/way_to_menu.hpp"
 #include "support/proc_stat.hpp"
+#include "support/session_processes.hpp"
 
 namespace kx::e2e {
 
@@ -52,6 +53,15 @@ struct BbsTree {
   std::string home = tmp.path() + "/home";
   std::string marker = tmp.path() + "/marker";
 };
+
+// Waits until the menu's prompt is sent again after `from`, an offset in
+// the output taken before a launch: the launch is over and the menu is
+// painted again (the hand-over repaints only what changed, never the
+// prompt).
+inline bool WaitForMenuAfter(PtySession& pty, std::size_t from, int timeout_ms = 10000) {
+  return pty.WaitUntil([&] { return pty.output().find("Enter your selection...?", from) != std::string::npos; },
+                       timeout_ms);
+}
 
 // Answers both set-up questions, up to the key pause.
 inline void AnswerSetup(PtySession& pty, std::string_view home = "WC30", std::string_view drive = "C:") {
@@ -133,31 +143,36 @@ inline bool KilledBy(std::optional<int> status, int signal_number) {
   return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number;
 }
 
-// The live processes (zombies left out) whose command line, each argument
-// followed by a blank, `matches`.
-inline std::vector<pid_t> ProcessesWhere(const std::function<bool(const std::string&)>& matches) {
+// The live processes (zombies left out) of the terminal's session whose
+// command line, each argument followed by a blank, `matches`: the
+// program's own children and what they leave behind, even once the program
+// has ended, and never a process of another test or another copy of the
+// suite that runs the same command.
+inline std::vector<pid_t> ProcessesWhere(const PtySession& pty,
+                                         const std::function<bool(const std::string&)>& matches) {
   std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-    for (char& ch : cmdline) {
-      if (ch == '\0') ch = ' ';
-    }
-    const auto pid = static_cast<pid_t>(std::stoi(name));
-    if (test::ProcState(pid) != 'Z' && matches(cmdline)) found.push_back(pid);
+  for (const test::ProcessEntry& process : test::ProcessesWhose(test::kSessionField, pty.session())) {
+    if (process.state != 'Z' && process.state != 'X' && matches(process.command_line)) found.push_back(process.pid);
   }
   return found;
 }
 
-// Processes whose command line is exactly `text`.
-inline std::vector<pid_t> ProcessesRunning(const std::string& text) {
-  return ProcessesWhere([&text](const std::string& cmdline) { return cmdline == text + " "; });
+// The session's processes whose command line is exactly `text`.
+inline std::vector<pid_t> ProcessesRunning(const PtySession& pty, const std::string& text) {
+  return ProcessesWhere(pty, [&text](const std::string& cmdline) { return cmdline == text + " "; });
 }
 
-// Processes whose command line holds `part`.
-inline std::vector<pid_t> ProcessesWith(const std::string& part) {
-  return ProcessesWhere([&part](const std::string& cmdline) { return cmdline.find(part) != std::string::npos; });
+// The session's processes whose command line holds `part`.
+inline std::vector<pid_t> ProcessesWith(const PtySession& pty, const std::string& part) {
+  return ProcessesWhere(pty, [&part](const std::string& cmdline) { return cmdline.find(part) != std::string::npos; });
+}
+
+// Waits, reading the terminal, until none of the session's processes runs
+// `text` (those still running once the time is up: none when it held).
+inline std::vector<pid_t> WaitUntilNoneRuns(PtySession& pty, const std::string& text, int timeout_ms = 10000) {
+  std::vector<pid_t> left;
+  pty.WaitUntil([&] { return (left = ProcessesRunning(pty, text)).empty(); }, timeout_ms);
+  return left;
 }
 
 }  // namespace kx::e2e

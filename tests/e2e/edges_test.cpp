@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
+#include "e2e/job_control.hpp"
 #include "support/installed.hpp"
 
 namespace kx::e2e {
@@ -92,11 +93,12 @@ TEST(Edges, ResizesDuringAChildAreOneRepaintAndASigtermAmongThemIsNotLost) {
   pty.Start(tree.Environment());
   GoToMenu(pty);
   pty.Type("5\r");
+  ASSERT_FALSE(WaitForProcess(pty, "sleep 1").empty()) << "the utility never ran\n" << pty.ScreenText();
   pty.Settle(200);
   const std::size_t before = pty.output().size();
   for (int i = 0; i < 5000; ++i) pty.Signal(SIGWINCH);
-  pty.Settle(1500);  // the utility ends; the menu comes back
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+  // The utility ends; the menu comes back.
+  ASSERT_TRUE(WaitForMenuAfter(pty, before)) << pty.ScreenText();
   pty.Settle(300);
   const std::string after = pty.output().substr(before);
   std::size_t erases = 0;
@@ -192,9 +194,10 @@ TEST(Edges, AHostileTmpdirIsOnlyAPathToEveryShell) {
       PtySession pty;
       pty.Start(env, tree.tmp.path());
       GoToMenu(pty);
+      const std::size_t launch = pty.output().size();
       pty.Type("5\r");  // into the BBS's directory
-      ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
-      pty.Settle(1300);
+      ASSERT_TRUE(WaitForMenuAfter(pty, launch)) << shell << "\n" << pty.ScreenText();
+      pty.Settle(50);
       pty.Type("10\r");
       ASSERT_TRUE(pty.WaitForText("shell$")) << shell << "\n" << pty.ScreenText();
       pty.Type("cd SUB\r");

@@ -73,6 +73,7 @@ TEST(Endings, SigintAtAPromptIsCtrlBreak) {
   pty.Start(BaseEnvironment(home.path()));
   ASSERT_TRUE(pty.WaitForText("I need some information"));
   pty.Type("abc");
+  ASSERT_TRUE(pty.WaitForText("directory: abc")) << pty.ScreenText();
   pty.Settle();
   pty.Signal(SIGINT);
   ASSERT_TRUE(pty.WaitForText("abc*Break*")) << pty.ScreenText();

@@ -64,6 +64,7 @@ TEST(FailuresShown, AFailedLaunchWaitsForAKeyUnderItsLineAndACleanOneDoesNot) {
   const std::size_t before = pty.output().size();
   pty.Type("6\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker));
+  ASSERT_TRUE(WaitForMenuAfter(pty, before)) << pty.ScreenText();
   pty.Settle(300);
   EXPECT_EQ(pty.output().find(kReturnToMenu, before), std::string::npos) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
@@ -206,6 +207,7 @@ TEST(FailuresShown, AWindowTooSmallShowsOnlyItsSizeUntilTheScreenFits) {
   // Broken at a blank within the 60 columns; nothing else shows.
   const std::string only_the_notice =
       "KALDOREX needs a window of at least 80x24; this one is\n60x20.\n" + std::string(18, '\n');
+  ASSERT_TRUE(pty.WaitForText("60x20.")) << pty.ScreenText();
   pty.Settle(300);
   EXPECT_EQ(pty.ScreenText(), only_the_notice);
   EXPECT_FALSE(pty.CursorVisible());
@@ -288,6 +290,9 @@ TEST(FailuresShown, ASigwinchOfTheSizeAlreadyPaintedSendsNothing) {
     pty.Type("7");
     EXPECT_TRUE(pty.WaitForText("Enter your selection...? 7")) << pty.ScreenText();
     pty.Type("\x7f");
+    EXPECT_TRUE(pty.WaitUntil([&pty] {
+      return pty.ScreenText().find("Enter your selection...? 7") == std::string::npos;
+    })) << pty.ScreenText();
     pty.Settle(100);
     return pty.output().substr(before);
   };

@@ -11,6 +11,7 @@
 
 #include "e2e/e2e_common.hpp"
 #include "support/proc_stat.hpp"
+#include "support/session_processes.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -86,12 +87,15 @@ const Cell kMatrix[] = {
     {State::InsideShell, Ending::Crash, 0, SIGSEGV},
 };
 
-// Running, not merely a zombie nobody has reaped yet.
-bool Alive(pid_t pid) {
+// Running in the terminal's session, not merely a zombie nobody has
+// reaped yet. A number that is another session's now was given to a new
+// process after the child ended.
+bool Alive(pid_t pid, pid_t session) {
   if (pid <= 0) return false;
-  const char state = test::ProcState(pid);
-  if (state == '?') return ::kill(pid, 0) == 0;
-  return state != 'Z';
+  const std::string stat = test::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string state = test::StatLineField(stat, 3);
+  return !state.empty() && state != "Z" && state != "X" &&
+         test::StatLineField(stat, test::kSessionField) == std::to_string(session);
 }
 
 int FailuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -208,7 +212,8 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     }
     const pid_t child = bench.ChildPid();
     if (child != 0) {
-      EXPECT_TRUE(WaitFor(pty, [&] { return !Alive(child); })) << "the child " << child << " was left behind";
+      EXPECT_TRUE(WaitFor(pty, [&] { return !Alive(child, pty.session()); }))
+          << "the child " << child << " was left behind";
     }
     // Generous bounds that only catch a hang or a spin; the figures are printed.
     if (!prompts_back) {

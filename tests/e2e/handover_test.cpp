@@ -42,7 +42,7 @@ TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Type("5\r");
-  pty.Settle(300);
+  ASSERT_FALSE(WaitForProcess(pty, "sleep 1").empty()) << "the utility never ran\n" << pty.ScreenText();
   pty.Type(kCtrlZ);
   ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
   EXPECT_TRUE(pty.TermiosUnchanged()) << "the operator's settings while the job is stopped";
@@ -176,7 +176,7 @@ TEST(Handover, AnEnterTypedWhileAUtilityRunsIsAnEnterAfterIt) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Type("5\r");
-  pty.Settle(300);
+  ASSERT_FALSE(WaitForProcess(pty, "sleep 1").empty()) << "the utility never ran\n" << pty.ScreenText();
   pty.Type("11\r");  // the utility does not read it: the menu does, after it
   ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << pty.ScreenText();
   pty.Type("k");
@@ -228,9 +228,10 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   for (int i = 0; i < 3; ++i) {
+    const std::size_t launch = pty.output().size();
     pty.Type("5\r");
+    ASSERT_TRUE(WaitForMenuAfter(pty, launch)) << pty.ScreenText();
     pty.Settle(400);
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   }
   EXPECT_LE(Count(pty.output(), test::kCursorQuery), 1u);
   ExitFromMenu(pty);
@@ -248,12 +249,10 @@ TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
   pty.Type("sleep 1234.5\r");
   const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
-  ASSERT_FALSE(sleeping.empty());
+  ASSERT_FALSE(sleeping.empty()) << pty.ScreenText();
   pty.Signal(SIGTERM);
-  EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
-  for (int i = 0; i < 50 && !ProcessesRunning("sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
-  EXPECT_TRUE(ProcessesRunning("sleep 1234.5").empty()) << "the shell's job is left running";
-  for (const pid_t pid : ProcessesRunning("sleep 1234.5")) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM));
+  EXPECT_TRUE(WaitUntilNoneRuns(pty, "sleep 1234.5").empty()) << "the shell's job is left running";
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 
@@ -285,8 +284,10 @@ TEST(Handover, EveryShellReadsTheUsersStartUpFileAndComesBackEachWay) {
     PtySession pty;
     pty.Start(env, bbs.tmp.path());
     GoToMenu(pty);
+    const std::size_t launch = pty.output().size();
     pty.Type("5\r");  // into the BBS's directory
-    pty.Settle(300);
+    ASSERT_TRUE(WaitForMenuAfter(pty, launch)) << shell.path << "\n" << pty.ScreenText();
+    pty.Settle(100);
     struct Drop {
       std::string commands;
       const char* leave;
@@ -331,8 +332,9 @@ TEST(Handover, ARelativeShellIsFoundAlongPathOrFallsBackToBinSh) {
     PtySession pty;
     pty.Start(env);
     GoToMenu(pty);
+    const std::size_t launch = pty.output().size();
     pty.Type("5\r");  // into the BBS's directory
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    ASSERT_TRUE(WaitForMenuAfter(pty, launch)) << pty.ScreenText();
     pty.Settle(300);
     pty.Type("10\r");
     const bool prompt = pty.WaitForText("rc$");

@@ -15,7 +15,8 @@ namespace kx::e2e {
 // The children of `pid`.
 inline std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::vector<pid_t> children;
-  const std::string list = ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  const std::string list =
+      test::ReadProcFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   std::size_t at = 0;
   while (at < list.size()) {
     const std::size_t end = list.find(' ', at);
@@ -30,11 +31,17 @@ inline std::vector<pid_t> ChildrenOf(pid_t pid) {
 // The state letter of a process (R, S, T, Z, ...), or '?' once it is gone.
 inline char StateOf(pid_t pid) { return test::ProcState(pid); }
 
-// Waits, reading the terminal, until a process runs `text`: those that do.
-inline std::vector<pid_t> WaitForProcess(PtySession& pty, const std::string& text) {
+// Waits, reading the terminal, until a process of the terminal's session
+// runs `text`: those that do.
+inline std::vector<pid_t> WaitForProcess(PtySession& pty, const std::string& text, int timeout_ms = 10000) {
   std::vector<pid_t> found;
-  pty.WaitUntil([&] { return !(found = ProcessesRunning(text)).empty(); }, 5000);
+  pty.WaitUntil([&] { return !(found = ProcessesRunning(pty, text)).empty(); }, timeout_ms);
   return found;
+}
+
+// Waits, reading the terminal, until the process's state letter is `state`.
+inline bool WaitForState(PtySession& pty, pid_t pid, char state, int timeout_ms = 10000) {
+  return pty.WaitUntil([&] { return StateOf(pid) == state; }, timeout_ms);
 }
 
 }  // namespace kx::e2e

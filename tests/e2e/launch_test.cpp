@@ -50,12 +50,13 @@ TEST(Launch, EverySelectionStartsItsUtilityInTheHomeDirectory) {
   GoToMenu(pty);
   std::size_t expected = 0;
   for (const Utility& u : kUtilities) {
+    const std::size_t launch = pty.output().size();
     pty.Type(std::string(u.selection) + "\r");
     ++expected;
     ASSERT_TRUE(bbs.WaitForLogLines(pty, expected)) << "selection " << u.selection << "\n" << pty.ScreenText();
     const std::string line = bbs.LogLines().back();
     EXPECT_EQ(line, std::string(u.name) + " " + bbs.drive + "/WC30 " + u.args) << "selection " << u.selection;
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    ASSERT_TRUE(WaitForMenuAfter(pty, launch)) << pty.ScreenText();
     pty.Settle(50);
   }
   ExitFromMenu(pty);
@@ -70,9 +71,10 @@ TEST(Launch, DropToDosKeepsTheShellsDirectoryForTheNextDrop) {
   PtySession pty;
   pty.Start(env, "/");
   GoToMenu(pty);
+  const std::size_t launch = pty.output().size();
   pty.Type("5\r");  // a launch first: the drive and directory become the BBS's
   ASSERT_TRUE(bbs.WaitForLogLines(pty, 1));
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?"));
+  ASSERT_TRUE(WaitForMenuAfter(pty, launch)) << pty.ScreenText();
   pty.Settle(50);
   pty.Type("10\r");
   ASSERT_TRUE(pty.WaitForText("Type EXIT to return to KALDOREX!")) << pty.ScreenText();

@@ -7,10 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+
+#include "support/session_processes.hpp"
 
 namespace kx::e2e {
 
@@ -56,6 +59,15 @@ std::string ReadAsTheShell() {
   return shown;
 }
 
+// Waits until every process of the job's group has stopped, for up to
+// ten seconds. The leader's stop is told first; a program one level down
+// (under a wrapper) stops itself only once it has put the terminal back,
+// and what the terminal is left in is read after that.
+void AwaitWholeJobStopped(pid_t job) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!test::GroupStopped(job) && std::chrono::steady_clock::now() < deadline) ::usleep(5000);
+}
+
 }  // namespace
 
 void RunAsJob() { RunAsJobThat(OnStop::Fg); }
@@ -83,6 +95,7 @@ void RunAsJobThat(OnStop on_stop) {
     int status = 0;
     if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
     if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    AwaitWholeJobStopped(job);
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     termios now{};
     ::tcgetattr(STDIN_FILENO, &now);
@@ -105,6 +118,8 @@ void RunAsJobThat(OnStop on_stop) {
       const std::string read = ReadAsTheShell();
       Say(read.empty() ? "[shell read nothing]\r\n" : "[shell read " + read + "]\r\n");
     } else {
+      // The operator's moment before typing fg: a test looks at the stopped
+      // job meanwhile.
       ::usleep(600 * 1000);
     }
     ::tcsetpgrp(STDIN_FILENO, job);

@@ -13,7 +13,8 @@ enum class OnStop {
 };
 
 // Runs the program one level down as a job-control shell runs a job: in its
-// own process group, in the terminal's foreground. Each time the job stops,
+// own process group, in the terminal's foreground. Each time the job stops
+// (its leader, then every process of its group, for up to ten seconds),
 // it takes the terminal back and prints one line,
 //   "\r\n[job stopped, line mode]\r\n"  (the terminal in a line mode with echo)
 //   "\r\n[job stopped, raw]\r\n"        (anything else),

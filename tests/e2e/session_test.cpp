@@ -26,14 +26,16 @@ using test::keys::kCtrlBackslash;
 using test::keys::kCtrlC;
 using test::keys::kCtrlZ;
 
-// The program under the job-control parent: the parent's only child.
+// The program under the job-control parent: the parent's only child; -1
+// when there is none (a test must not send a signal to that).
 pid_t ProgramUnder(PtySession& pty) {
-  for (int i = 0; i < 200; ++i) {
+  pid_t program = -1;
+  pty.WaitUntil([&] {
     const std::vector<pid_t> children = ChildrenOf(pty.pid());
-    if (children.size() == 1) return children[0];
-    ::usleep(10 * 1000);
-  }
-  return -1;
+    program = children.size() == 1 ? children[0] : -1;
+    return program > 0;
+  });
+  return program;
 }
 
 // Field `n` (1-based, as proc(5) counts) of /proc/PID/stat.
@@ -59,11 +61,12 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       pty.Start(env);
       GoToMenu(pty);
       const pid_t program = ProgramUnder(pty);
+      ASSERT_GT(program, 0) << name;
       pty.Type("10\r");
       ASSERT_TRUE(pty.WaitForText("shell$")) << name << "\n" << pty.ScreenText();
       pty.Type("sleep 1234.5\r");
       const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
-      ASSERT_EQ(sleeping.size(), 1u) << name;
+      ASSERT_EQ(sleeping.size(), 1u) << name << "\n" << pty.ScreenText();
       // The shell, interactive and with job control, gave its job the terminal.
       ASSERT_TRUE(HoldsTheTerminal(sleeping[0])) << name;
       ASSERT_NE(StatField(sleeping[0], 5), StatField(program, 5)) << name;
@@ -71,9 +74,7 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       const auto status = pty.WaitExit(8000);
       EXPECT_TRUE(ExitedWith(status, 128 + signal_number)) << name << ": " << status.value_or(-1);
       EXPECT_EQ(Count(pty.output(), "[job stopped"), 0u) << name << ": the program stopped instead of ending";
-      for (int i = 0; i < 50 && !ProcessesRunning("sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
-      EXPECT_TRUE(ProcessesRunning("sleep 1234.5").empty()) << name;
-      for (const pid_t pid : ProcessesRunning("sleep 1234.5")) ::kill(pid, SIGKILL);
+      EXPECT_TRUE(WaitUntilNoneRuns(pty, "sleep 1234.5").empty()) << name;
       EXPECT_TRUE(pty.TermiosUnchanged()) << name;
     }
   }
@@ -110,7 +111,20 @@ TEST(Session, AUtilityThatLeavesATerminalModeSetGetsTheMenuBackAsItPaints) {
     pty.Settle();
     const auto before = MenuRows(pty);
     const std::size_t start = pty.output().size();
+    std::string child_bytes;  // the sequence as printf wrote it
+    for (const char* at = c.sequence; *at != '\0';) {
+      const bool escape = std::string_view(at).rfind("\\033", 0) == 0;
+      child_bytes += escape ? '\x1b' : *at;
+      at += escape ? 4 : 1;
+    }
     pty.Type("5\r");
+    // The utility has written its modes, and the menu is painted again after them.
+    ASSERT_TRUE(pty.WaitUntil([&] {
+      const std::size_t child = pty.output().find(child_bytes, start);
+      return child != std::string::npos && pty.output().find("Enter your selection...?", child) != std::string::npos;
+    })) << c.name
+        << "\n"
+        << pty.ScreenText();
     ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << c.name;
     pty.Settle(300);
     EXPECT_FALSE(pty.AltScreen()) << c.name;
@@ -119,12 +133,6 @@ TEST(Session, AUtilityThatLeavesATerminalModeSetGetsTheMenuBackAsItPaints) {
     EXPECT_TRUE(pty.WaitForText("Enter your selection...?", 500)) << c.name << "\n" << pty.ScreenText();
     // What the emulator keeps no property of: the program's own reset follows the child's bytes.
     const std::string after = pty.output().substr(start);
-    std::string child_bytes;  // the sequence as printf wrote it
-    for (const char* at = c.sequence; *at != '\0';) {
-      const bool escape = std::string_view(at).rfind("\\033", 0) == 0;
-      child_bytes += escape ? '\x1b' : *at;
-      at += escape ? 4 : 1;
-    }
     const std::size_t child = after.find(child_bytes);
     ASSERT_NE(child, std::string::npos) << c.name;
     for (const char* reset : {"\x1b[?2004l", "\x1b[?1l", "\x1b>", "\x1b[?7h", "\x1b(B", "\x1b[r"}) {
@@ -149,15 +157,15 @@ TEST(Session, AProgramThatCrashesWhileAUtilityRunsPutsTheUtilitysModesBack) {
   GoToMenu(pty);
   pty.Type("5\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  // The modes were written before the mark: they are on their way.
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.AltScreen(); }));
   pty.Settle(100);
-  ASSERT_TRUE(pty.AltScreen());
   pty.Signal(SIGSEGV);
   EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGSEGV));
   EXPECT_FALSE(pty.AltScreen());
   EXPECT_EQ(pty.MouseMode(), 0);
   EXPECT_TRUE(pty.CursorVisible());
   EXPECT_TRUE(pty.TermiosUnchanged());
-  for (const pid_t pid : ProcessesRunning("sleep 31")) ::kill(pid, SIGKILL);
 }
 
 // DOSBox (priority=higher, the default) changes the priority of its whole
@@ -172,9 +180,10 @@ TEST(Session, AUtilityThatChangesItsGroupsPriorityLeavesTheProgramsAlone) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   const long before = StatField(pty.pid(), 19);
+  const std::size_t start = pty.output().size();
   pty.Type("5\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  ASSERT_TRUE(WaitForMenuAfter(pty, start)) << pty.ScreenText();
   pty.Settle(200);
   EXPECT_EQ(StatField(pty.pid(), 19), before);
   ExitFromMenu(pty);
@@ -219,7 +228,7 @@ TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   GoToMenu(pty);
   pty.Type("5\rtouch PWNED\r");
   const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 30");
-  ASSERT_FALSE(sleeping.empty());
+  ASSERT_FALSE(sleeping.empty()) << pty.ScreenText();
   pty.Signal(SIGTERM);
   EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
   const std::string unread = pty.TakeUnreadInput();
@@ -238,19 +247,18 @@ TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   const pid_t wrapper = ProgramUnder(pty);
+  ASSERT_GT(wrapper, 0);
   const std::vector<pid_t> programs = ChildrenOf(wrapper);
   ASSERT_EQ(programs.size(), 1u);
   const pid_t program = programs[0];
   pty.Type("5\r");
   const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1.5");
-  ASSERT_EQ(sleeping.size(), 1u);
+  ASSERT_EQ(sleeping.size(), 1u) << pty.ScreenText();
   pty.Type(kCtrlZ);
   ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
   // While the operator's shell has the terminal, nothing of the job runs.
-  char program_state = '?';
-  for (int i = 0; i < 20 && (program_state = StateOf(program)) != 'T'; ++i) ::usleep(10 * 1000);
-  EXPECT_EQ(program_state, 'T') << "the program goes on in the background";
-  EXPECT_EQ(StateOf(sleeping[0]), 'T') << "the grandchild";
+  EXPECT_TRUE(WaitForState(pty, program, 'T')) << "the program goes on in the background: " << StateOf(program);
+  EXPECT_TRUE(WaitForState(pty, sleeping[0], 'T')) << "the grandchild: " << StateOf(sleeping[0]);
   ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
   ExitFromMenuAfterOneStop(pty);
@@ -305,10 +313,12 @@ TEST(Session, KillPercentOneEndsAStoppedJob) {
     pty.Start(bbs.Environment());
     GoToMenu(pty);
     const pid_t program = ProgramUnder(pty);
+    ASSERT_GT(program, 0) << c.name;
     pty.Settle();
     if (c.in_a_utility) {
       pty.Type("5\r");
-      pty.Settle(300);
+      ASSERT_FALSE(WaitForProcess(pty, "sleep 30").empty()) << c.name << ": the utility never ran\n"
+                                                            << pty.ScreenText();
       pty.Type(kCtrlZ);
     } else {
       ::kill(program, c.stop_signal);
@@ -317,7 +327,6 @@ TEST(Session, KillPercentOneEndsAStoppedJob) {
     const auto status = pty.WaitExit(8000);
     EXPECT_TRUE(ExitedWith(status, 128 + SIGTERM)) << c.name << ": " << status.value_or(-1);
     EXPECT_EQ(Count(pty.output(), "[job stopped again]"), 0u) << c.name;
-    for (const pid_t pid : ProcessesRunning("sleep 30")) ::kill(pid, SIGKILL);
   }
 }
 
@@ -328,7 +337,9 @@ TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Settle();
-  ::kill(ProgramUnder(pty), SIGSTOP);
+  const pid_t program = ProgramUnder(pty);
+  ASSERT_GT(program, 0);
+  ::kill(program, SIGSTOP);
   // The menu is repainted as soon as the job goes on, maybe over the line.
   ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();

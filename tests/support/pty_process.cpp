@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "support/cursor_report.hpp"
+#include "support/session_processes.hpp"
 
 namespace kx::test {
 
@@ -25,9 +27,16 @@ int MsLeft(PtyClock::time_point deadline) {
 }
 
 PtyProcess::~PtyProcess() {
-  if (pid_ > 0 && !status_) {
-    ::kill(pid_, SIGKILL);
-    Reap(0);
+  if (pid_ > 0) {
+    // The child leads a session of its own (login_tty): whatever of it is
+    // still running goes, the program and what it left behind. Once the
+    // child is reaped its number may be a new process's; the session is
+    // then no longer known to be ours unless nobody has the number.
+    if (!status_ || !std::filesystem::exists("/proc/" + std::to_string(pid_))) KillSession(pid_);
+    if (!status_) {
+      ::kill(pid_, SIGKILL);
+      Reap(0);
+    }
   }
   if (master_ >= 0) ::close(master_);
 }

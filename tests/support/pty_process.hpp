@@ -54,7 +54,7 @@ class PtyProcess {
   using Terminal = std::function<std::string(std::string_view written)>;
 
   explicit PtyProcess(Terminal terminal = {}) : terminal_(std::move(terminal)) {}
-  ~PtyProcess();  // a program still running is killed
+  ~PtyProcess();  // a program still running is killed, and what is left of its session
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;
 
@@ -93,6 +93,10 @@ class PtyProcess {
   bool AnswersInFlight() const { return !in_flight_.empty(); }
 
   pid_t pid() const { return pid_; }
+  // The session the program runs in: the child leads it (login_tty), so its
+  // number is the child's. What the program starts stays in it, even
+  // after the program has ended, unless it leaves it itself (setsid).
+  pid_t session() const { return pid_; }
   int master() const { return master_; }
   // The terminal's settings as they were before the program started.
   const termios& initial_settings() const { return initial_settings_; }

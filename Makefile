@@ -39,13 +39,13 @@ unit:
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # The program and the unit tests once more with clang and libc++ (with its
-# assertions), so that nothing leans on libstdc++ alone: macOS and the BSDs
-# use libc++. GoogleTest is built from its sources with the same library.
-LIBCXX_FLAGS := -stdlib=libc++ -D_LIBCPP_ENABLE_ASSERTIONS=1
+# checks: KALDOREX_LIBCXX_CHECKS), so that nothing leans on libstdc++ alone:
+# macOS and the BSDs use libc++. GoogleTest is built from its sources with the
+# same library.
 unit-libcxx:
 	@scripts/need-packages --check test
-	CC=clang CXX=clang++ CXXFLAGS="$(LIBCXX_FLAGS)" LDFLAGS="-stdlib=libc++" cmake -S . -B build-libcxx $(GENERATOR) \
-	  -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_BENCH=OFF -DKALDOREX_TEST_HOOKS=ON -DKALDOREX_GTEST_SOURCE=/usr/src/googletest -DKALDOREX_WERROR=$(WERROR)
+	CC=clang CXX=clang++ CXXFLAGS="-stdlib=libc++" LDFLAGS="-stdlib=libc++" cmake -S . -B build-libcxx $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_LIBCXX_CHECKS=ON -DKALDOREX_BENCH=OFF -DKALDOREX_TEST_HOOKS=ON -DKALDOREX_GTEST_SOURCE=/usr/src/googletest -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-libcxx -j $(JOBS) --target kaldorex unit_tests
 	cd build-libcxx && ctest --output-on-failure -j $(JOBS) -L unit
 

@@ -76,15 +76,14 @@ deb:
 	mv -f ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).deb ../kaldorex-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
 	  ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).buildinfo ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).changes build/
 
-# `make uninstall` takes the PREFIX and DESTDIR from the record of the last
-# `make install` (scripts/installed); given again, they must be the same.
+# Each install keeps its record with the files (PREFIX/share/kaldorex/installed
+# under DESTDIR: scripts/installed); `make uninstall` with the same PREFIX and
+# DESTDIR reads it, also after `make clean` or from another checkout.
 install: build
 	scripts/installed install build "$(PREFIX)" "$(DESTDIR)"
 
 uninstall:
-	@scripts/installed uninstall build \
-	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$(PREFIX)") \
-	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$(DESTDIR)")
+	@scripts/installed uninstall "$(PREFIX)" "$(DESTDIR)"
 
 clean:
 	rm -rf build build-test build-libcxx build-fuzz

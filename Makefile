@@ -63,17 +63,19 @@ bench:
 	$(MAKE) build
 	./build/kaldorex_bench ./build/kaldorex
 
-# The Debian package, built from debian/ as a distribution builds it, moved
-# into build/ with its .changes and .buildinfo. The time stamps come from the
-# last commit, so two builds of one commit give the same bytes.
+# The Debian source package and its binary packages, built from debian/ as a
+# distribution builds them, moved into build/ with the .changes and the
+# .buildinfo. The time stamps come from the last commit, so two builds of one
+# commit give the same .deb bytes.
 DEB_VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null)
 DEB_ARCH = $(shell dpkg-architecture -qDEB_HOST_ARCH 2>/dev/null)
 deb:
 	@scripts/need-packages --check deb
 	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -S Timestamp) \
-	  dpkg-buildpackage -us -uc -b
+	  dpkg-buildpackage -us -uc
 	mkdir -p build
-	mv -f ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).deb ../kaldorex-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
+	mv -f ../kaldorex_$(DEB_VERSION).dsc ../kaldorex_$(DEB_VERSION).tar.xz \
+	  ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).deb ../kaldorex-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
 	  ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).buildinfo ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).changes build/
 
 # Each install keeps its record with the files (PREFIX/share/kaldorex/installed

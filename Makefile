@@ -66,12 +66,15 @@ bench:
 # The Debian source package and its binary packages, built from debian/ as a
 # distribution builds them, moved into build/ with the .changes and the
 # .buildinfo. The time stamps come from the last commit, so two builds of one
-# commit give the same .deb bytes.
+# commit give the same .deb bytes. The build and its tests take JOBS jobs,
+# unless DEB_BUILD_OPTIONS names a parallel=N of its own.
 DEB_VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null)
 DEB_ARCH = $(shell dpkg-architecture -qDEB_HOST_ARCH 2>/dev/null)
 deb:
 	@scripts/need-packages --check deb
-	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -S Timestamp) \
+	case " $$DEB_BUILD_OPTIONS " in *" parallel="*) ;; *) DEB_BUILD_OPTIONS="$$DEB_BUILD_OPTIONS parallel=$(JOBS)" ;; esac; \
+	  export DEB_BUILD_OPTIONS; \
+	  SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -S Timestamp) \
 	  dpkg-buildpackage -us -uc
 	mkdir -p build
 	mv -f ../kaldorex_$(DEB_VERSION).dsc ../kaldorex_$(DEB_VERSION).tar.xz \

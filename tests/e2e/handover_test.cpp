@@ -251,9 +251,9 @@ TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
   ASSERT_FALSE(sleeping.empty());
   pty.Signal(SIGTERM);
   EXPECT_TRUE(KilledBy(pty.WaitExit(5000), SIGTERM));
-  for (int i = 0; i < 50 && !ProcessesRunning("sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
-  EXPECT_TRUE(ProcessesRunning("sleep 1234.5").empty()) << "the shell's job is left running";
-  for (const pid_t pid : ProcessesRunning("sleep 1234.5")) ::kill(pid, SIGKILL);
+  for (int i = 0; i < 50 && !ProcessesRunningIn(pty, "sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
+  EXPECT_TRUE(ProcessesRunningIn(pty, "sleep 1234.5").empty()) << "the shell's job is left running";
+  for (const pid_t pid : ProcessesRunningIn(pty, "sleep 1234.5")) ::kill(pid, SIGKILL);
   EXPECT_TRUE(pty.TermiosUnchanged());
 }
 

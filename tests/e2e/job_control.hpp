@@ -30,10 +30,23 @@ inline std::vector<pid_t> ChildrenOf(pid_t pid) {
 // The state letter of a process (R, S, T, Z, ...), or '?' once it is gone.
 inline char StateOf(pid_t pid) { return test::ProcState(pid); }
 
-// Waits, reading the terminal, until a process runs `text`: those that do.
+// The processes running `text` in the session of the pseudo-terminal `pty`
+// started (its first process leads it; orphans keep it): this test's own,
+// never another test's or another user's that runs the same command.
+inline std::vector<pid_t> ProcessesRunningIn(const PtySession& pty, const std::string& text) {
+  const std::string session = std::to_string(pty.pid());
+  std::vector<pid_t> found;
+  for (const pid_t pid : ProcessesRunning(text)) {
+    if (test::ProcStatField(pid, 6) == session) found.push_back(pid);
+  }
+  return found;
+}
+
+// Waits, reading the terminal, until a process of the session runs `text`:
+// those that do.
 inline std::vector<pid_t> WaitForProcess(PtySession& pty, const std::string& text) {
   std::vector<pid_t> found;
-  pty.WaitUntil([&] { return !(found = ProcessesRunning(text)).empty(); }, 5000);
+  pty.WaitUntil([&] { return !(found = ProcessesRunningIn(pty, text)).empty(); }, 5000);
   return found;
 }
 

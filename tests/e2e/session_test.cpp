@@ -71,9 +71,9 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       const auto status = pty.WaitExit(8000);
       EXPECT_TRUE(ExitedWith(status, 128 + signal_number)) << name << ": " << status.value_or(-1);
       EXPECT_EQ(Count(pty.output(), "[job stopped"), 0u) << name << ": the program stopped instead of ending";
-      for (int i = 0; i < 50 && !ProcessesRunning("sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
-      EXPECT_TRUE(ProcessesRunning("sleep 1234.5").empty()) << name;
-      for (const pid_t pid : ProcessesRunning("sleep 1234.5")) ::kill(pid, SIGKILL);
+      for (int i = 0; i < 50 && !ProcessesRunningIn(pty, "sleep 1234.5").empty(); ++i) ::usleep(20 * 1000);
+      EXPECT_TRUE(ProcessesRunningIn(pty, "sleep 1234.5").empty()) << name;
+      for (const pid_t pid : ProcessesRunningIn(pty, "sleep 1234.5")) ::kill(pid, SIGKILL);
       EXPECT_TRUE(pty.TermiosUnchanged()) << name;
     }
   }
@@ -157,7 +157,7 @@ TEST(Session, AProgramThatCrashesWhileAUtilityRunsPutsTheUtilitysModesBack) {
   EXPECT_EQ(pty.MouseMode(), 0);
   EXPECT_TRUE(pty.CursorVisible());
   EXPECT_TRUE(pty.TermiosUnchanged());
-  for (const pid_t pid : ProcessesRunning("sleep 31")) ::kill(pid, SIGKILL);
+  for (const pid_t pid : ProcessesRunningIn(pty, "sleep 31")) ::kill(pid, SIGKILL);
 }
 
 // DOSBox (priority=higher, the default) changes the priority of its whole
@@ -250,7 +250,11 @@ TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
   char program_state = '?';
   for (int i = 0; i < 20 && (program_state = StateOf(program)) != 'T'; ++i) ::usleep(10 * 1000);
   EXPECT_EQ(program_state, 'T') << "the program goes on in the background";
-  EXPECT_EQ(StateOf(sleeping[0]), 'T') << "the grandchild";
+  // The stop reaches each process of the job on its own: on a busy machine the
+  // grandchild may take it a moment after the program.
+  char grandchild_state = '?';
+  for (int i = 0; i < 20 && (grandchild_state = StateOf(sleeping[0])) != 'T'; ++i) ::usleep(10 * 1000);
+  EXPECT_EQ(grandchild_state, 'T') << "the grandchild";
   ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
   ExitFromMenuAfterOneStop(pty);
@@ -317,7 +321,7 @@ TEST(Session, KillPercentOneEndsAStoppedJob) {
     const auto status = pty.WaitExit(8000);
     EXPECT_TRUE(ExitedWith(status, 128 + SIGTERM)) << c.name << ": " << status.value_or(-1);
     EXPECT_EQ(Count(pty.output(), "[job stopped again]"), 0u) << c.name;
-    for (const pid_t pid : ProcessesRunning("sleep 30")) ::kill(pid, SIGKILL);
+    for (const pid_t pid : ProcessesRunningIn(pty, "sleep 30")) ::kill(pid, SIGKILL);
   }
 }
 

@@ -39,13 +39,13 @@ unit:
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # The program and the unit tests once more with clang and libc++ (with its
-# assertions), so that nothing leans on libstdc++ alone: macOS and the BSDs
-# use libc++. GoogleTest is built from its sources with the same library.
-LIBCXX_FLAGS := -stdlib=libc++ -D_LIBCPP_ENABLE_ASSERTIONS=1
+# checks: KALDOREX_LIBCXX_CHECKS), so that nothing leans on libstdc++ alone:
+# macOS and the BSDs use libc++. GoogleTest is built from its sources with the
+# same library.
 unit-libcxx:
 	@scripts/need-packages --check test
-	CC=clang CXX=clang++ CXXFLAGS="$(LIBCXX_FLAGS)" LDFLAGS="-stdlib=libc++" cmake -S . -B build-libcxx $(GENERATOR) \
-	  -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_BENCH=OFF -DKALDOREX_TEST_HOOKS=ON -DKALDOREX_GTEST_SOURCE=/usr/src/googletest -DKALDOREX_WERROR=$(WERROR)
+	CC=clang CXX=clang++ CXXFLAGS="-stdlib=libc++" LDFLAGS="-stdlib=libc++" cmake -S . -B build-libcxx $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DKALDOREX_LIBCXX_CHECKS=ON -DKALDOREX_BENCH=OFF -DKALDOREX_TEST_HOOKS=ON -DKALDOREX_GTEST_SOURCE=/usr/src/googletest -DKALDOREX_WERROR=$(WERROR)
 	cmake --build build-libcxx -j $(JOBS) --target kaldorex unit_tests
 	cd build-libcxx && ctest --output-on-failure -j $(JOBS) -L unit
 
@@ -63,28 +63,32 @@ bench:
 	$(MAKE) build
 	./build/kaldorex_bench ./build/kaldorex
 
-# The Debian package, built from debian/ as a distribution builds it, moved
-# into build/ with its .changes and .buildinfo. The time stamps come from the
-# last commit, so two builds of one commit give the same bytes.
+# The Debian source package and its binary packages, built from debian/ as a
+# distribution builds them, moved into build/ with the .changes and the
+# .buildinfo. The time stamps come from the last commit, so two builds of one
+# commit give the same .deb bytes. The build and its tests take JOBS jobs,
+# unless DEB_BUILD_OPTIONS names a parallel=N of its own.
 DEB_VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null)
 DEB_ARCH = $(shell dpkg-architecture -qDEB_HOST_ARCH 2>/dev/null)
 deb:
 	@scripts/need-packages --check deb
-	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -S Timestamp) \
-	  dpkg-buildpackage -us -uc -b
+	case " $$DEB_BUILD_OPTIONS " in *" parallel="*) ;; *) DEB_BUILD_OPTIONS="$$DEB_BUILD_OPTIONS parallel=$(JOBS)" ;; esac; \
+	  export DEB_BUILD_OPTIONS; \
+	  SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -S Timestamp) \
+	  dpkg-buildpackage -us -uc
 	mkdir -p build
-	mv -f ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).deb ../kaldorex-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
+	mv -f ../kaldorex_$(DEB_VERSION).dsc ../kaldorex_$(DEB_VERSION).tar.xz \
+	  ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).deb ../kaldorex-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
 	  ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).buildinfo ../kaldorex_$(DEB_VERSION)_$(DEB_ARCH).changes build/
 
-# `make uninstall` takes the PREFIX and DESTDIR from the record of the last
-# `make install` (scripts/installed); given again, they must be the same.
+# Each install keeps its record with the files (PREFIX/share/kaldorex/installed
+# under DESTDIR: scripts/installed); `make uninstall` with the same PREFIX and
+# DESTDIR reads it, also after `make clean` or from another checkout.
 install: build
 	scripts/installed install build "$(PREFIX)" "$(DESTDIR)"
 
 uninstall:
-	@scripts/installed uninstall build \
-	  $(if $(filter command line environment,$(origin PREFIX)),--prefix "$(PREFIX)") \
-	  $(if $(filter command line environment,$(origin DESTDIR)),--destdir "$(DESTDIR)")
+	@scripts/installed uninstall "$(PREFIX)" "$(DESTDIR)"
 
 clean:
 	rm -rf build build-test build-libcxx build-fuzz

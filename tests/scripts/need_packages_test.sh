@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir -p "$work/scripts" "$work/bin"
 cp "$project/scripts/need-packages" "$work/scripts/"
-printf 'build   make libncurses-dev|libtinfo-dev\n' > "$work/scripts/packages"
+printf 'build   make libncurses-dev|libtinfo-dev\ntest    clang\ndeb     debhelper\n' > "$work/scripts/packages"
 # dpkg-query -W -f=... prints, for every package dpkg knows, the line the
 # STATUS file holds for it ("status name provides...").
 cat > "$work/bin/dpkg-query" <<EOS
@@ -46,6 +46,18 @@ check "a package only known, not installed, does not" \
 check "a provided name is not a prefix match" 'installed make \ninstalled libfoo libtinfo-dev-extra\n' 1 \
   "missing Debian packages: libncurses-dev"
 check "outside the install commands, they are named" 'installed make \n' 1 "./run.sh or ./test.sh installs them"
+
+# Each group's message names the command that installs that group: neither
+# ./run.sh nor ./test.sh installs the package build's tools.
+printf 'installed make \ninstalled libncurses-dev \n' > "$work/status"
+while IFS='|' read -r group names not_names; do
+  out=$(sh "$work/scripts/need-packages" --check "$group" 2>&1)
+  printf '%s' "$out" | grep -qF -- "$names" || fail "group $group: no '$names' in: $out"
+  printf '%s' "$out" | grep -qF -- "$not_names" && fail "group $group: '$not_names' in: $out"
+done <<'GROUPS'
+test|./test.sh installs them|./run.sh
+deb|scripts/need-packages deb installs them|./test.sh
+GROUPS
 
 # Right after ./run.sh's install the message points elsewhere.
 printf 'installed make \n' > "$work/status"

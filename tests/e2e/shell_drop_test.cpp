@@ -63,6 +63,9 @@ void DropToShell(PtySession& pty, const std::string& context) {
   pty.Settle(100);
 }
 
+// The last lines the program wrote, for a failure's message.
+std::string Tail(const std::string& output) { return output.substr(output.size() > 300 ? output.size() - 300 : 0); }
+
 // One drop: the commands at the prompt, then `leave`, back at the menu.
 void DropAndBack(PtySession& pty, const std::string& commands, const std::string& leave, const std::string& context) {
   DropToShell(pty, context);
@@ -156,50 +159,55 @@ class Racer {
 // it), not under a relative TMPDIR (the shell would resolve it from the
 // BBS's directory). Each shell still reads the user's start-up file, EXIT
 // leaves it, and its last directory comes back.
-TEST(ShellDrop, ASharedOrRelativeTmpdirHoldsNothingOfTheDrop) {
-  if (::geteuid() != 0) GTEST_SKIP() << "the racer needs root to run as another user";
-  enum class Form { SharedWithoutSticky, Relative };
+enum class TmpdirForm { SharedWithoutSticky, Relative };
+
+void ExpectNothingOfTheDropIn(TmpdirForm form) {
   for (const Shell& shell : kShells) {
     if (!test::Installed(shell.path)) continue;
-    for (const Form form : {Form::SharedWithoutSticky, Form::Relative}) {
-      const std::string context =
-          std::string(shell.path) + (form == Form::Relative ? " TMPDIR=rel" : " TMPDIR of mode 0777");
-      Bbs bbs;
-      fs::permissions(bbs.tmp.path(), fs::perms(0755));
-      const std::string shared = bbs.tmp.path() + "/shared";
-      const std::string relative = bbs.tmp.path() + "/rel";
-      const std::string log = bbs.tmp.path() + "/racer/log";
-      fs::create_directories(shared);
-      fs::create_directories(relative);
-      fs::create_directories(bbs.tmp.path() + "/racer");
-      ::chmod(shared.c_str(), 0777);
-      ::chmod((bbs.tmp.path() + "/racer").c_str(), 0777);
-      ::chmod(bbs.tmp.path().c_str(), 0777);  // the mark may be left by anyone
-      auto env = bbs.EnvironmentFor(shell.path);
-      env.push_back(form == Form::Relative ? "TMPDIR=rel" : "TMPDIR=" + shared);
-      std::optional<Racer> racer;
-      if (form == Form::SharedWithoutSticky) racer.emplace(shared, bbs.marker, log);
-      PtySession pty;
-      StartInBbs(pty, env, bbs.tmp.path());
-      DropToShell(pty, context);
-      if (HasFatalFailure()) return;
-      const std::string tmpdir = form == Form::Relative ? relative : shared;
-      EXPECT_EQ(EntriesIn(tmpdir), std::vector<std::string>{}) << context << ": files of the drop in TMPDIR";
-      pty.Type("cd SUB\r");
-      pty.Settle(200);
-      pty.Type("EXIT\r");
-      BackAtMenu(pty, context);
-      if (HasFatalFailure()) return;
-      DropAndBack(pty, "pwd > " + bbs.where, "exit\r", context);
-      if (HasFatalFailure()) return;
-      EXPECT_EQ(ReadFile(bbs.where), bbs.drive + "/WC30/SUB\n") << context;
-      ExitFromMenu(pty);
-      racer.reset();
-      EXPECT_FALSE(fs::exists(bbs.marker)) << context << ": another user's start-up file ran";
-      EXPECT_EQ(ReadFile(log), "") << context << ": another user saw the drop's files";
-    }
+    const std::string context =
+        std::string(shell.path) + (form == TmpdirForm::Relative ? " TMPDIR=rel" : " TMPDIR of mode 0777");
+    Bbs bbs;
+    const std::string shared = bbs.tmp.path() + "/shared";
+    const std::string relative = bbs.tmp.path() + "/rel";
+    const std::string log = bbs.tmp.path() + "/racer/log";
+    fs::create_directories(shared);
+    fs::create_directories(relative);
+    fs::create_directories(bbs.tmp.path() + "/racer");
+    ::chmod(shared.c_str(), 0777);
+    ::chmod((bbs.tmp.path() + "/racer").c_str(), 0777);
+    ::chmod(bbs.tmp.path().c_str(), 0755);
+    auto env = bbs.EnvironmentFor(shell.path);
+    env.push_back(form == TmpdirForm::Relative ? "TMPDIR=rel" : "TMPDIR=" + shared);
+    std::optional<Racer> racer;
+    if (form == TmpdirForm::SharedWithoutSticky) racer.emplace(shared, bbs.marker, log);
+    PtySession pty;
+    StartInBbs(pty, env, bbs.tmp.path());
+    DropToShell(pty, context);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string tmpdir = form == TmpdirForm::Relative ? relative : shared;
+    EXPECT_EQ(EntriesIn(tmpdir), std::vector<std::string>{}) << context << ": files of the drop in TMPDIR";
+    EXPECT_FALSE(fs::exists(bbs.marker)) << context << ": another user's start-up file ran";
+    pty.Type("cd SUB\r");
+    pty.Settle(200);
+    pty.Type("EXIT\r");
+    BackAtMenu(pty, context);
+    if (::testing::Test::HasFatalFailure()) return;
+    DropAndBack(pty, "pwd > " + bbs.where, "exit\r", context);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(ReadFile(bbs.where), bbs.drive + "/WC30/SUB\n") << context;
+    ExitFromMenu(pty);
+    racer.reset();
+    EXPECT_FALSE(fs::exists(bbs.marker)) << context << ": another user's start-up file ran";
+    EXPECT_EQ(ReadFile(log), "") << context << ": another user saw the drop's files";
   }
 }
+
+TEST(ShellDrop, ATmpdirOthersMayWriteHoldsNothingOfTheDrop) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the racer needs root to run as another user";
+  ExpectNothingOfTheDropIn(TmpdirForm::SharedWithoutSticky);
+}
+
+TEST(ShellDrop, ARelativeTmpdirHoldsNothingOfTheDrop) { ExpectNothingOfTheDropIn(TmpdirForm::Relative); }
 
 // With a TMPDIR of the user's own, the shells that take their start-up
 // from descriptors make nothing there; zsh's private directory is there,
@@ -280,7 +288,7 @@ TEST(ShellDrop, AFullTmpdirStillStartsEveryShellWithTheUsersStartUpFile) {
     if (needs_directory) {
       DropAndBack(pty, "pwd > " + bbs.where, "exit\r", shell.path);
       if (HasFatalFailure()) return;
-      EXPECT_EQ(Count(pty.output(), said), 1u) << shell.path << "\n" << pty.output();
+      EXPECT_EQ(Count(pty.output(), said), 1u) << shell.path << "\n" << Tail(pty.output());
     } else {
       DropAndBack(pty, "cd SUB", "EXIT\r", shell.path);
       if (HasFatalFailure()) return;
@@ -341,13 +349,13 @@ TEST(ShellDrop, TheCwdFileIsWrittenOnlyToTheUsersOwnFile) {
     EXPECT_EQ(ReadFile(victim), "precious") << c.name << ": written through the link";
     if (c.written) {
       EXPECT_EQ(ReadFile(path), bbs.drive + "/WC30") << c.name;
-      EXPECT_EQ(Count(pty.output(), "KALDOREX_CWD_FILE="), 0u) << c.name << "\n" << pty.output();
+      EXPECT_EQ(Count(pty.output(), "KALDOREX_CWD_FILE="), 0u) << c.name << "\n" << Tail(pty.output());
     } else {
       if (fs::is_regular_file(fs::symlink_status(path))) {
         EXPECT_EQ(ReadFile(path), "theirs") << c.name;
       }
       const std::string line = "kaldorex: KALDOREX_CWD_FILE=" + path + ": the last directory was not written: ";
-      EXPECT_EQ(Count(pty.output(), line + c.said), 1u) << c.name << "\n" << pty.output();
+      EXPECT_EQ(Count(pty.output(), line + c.said), 1u) << c.name << "\n" << Tail(pty.output());
     }
   }
 }
@@ -387,7 +395,7 @@ TEST(ShellDrop, AFinalDirectoryThatCannotBeEnteredIsNotTaken) {
   StartInBbs(pty, bbs.EnvironmentFor("/bin/bash"), "/");
   pty.Type("10\r");
   // The shell drop never pauses: the menu comes back over the line.
-  EXPECT_TRUE(pty.WaitForOutput("C:\\WC30 cannot be entered: No such file or directory")) << pty.output();
+  EXPECT_TRUE(pty.WaitForOutput("C:\\WC30 cannot be entered: No such file or directory")) << Tail(pty.output());
   BackAtMenu(pty, "after the message");
   EXPECT_EQ(Count(pty.output(), "Bad command or file name"), 0u);
   ExitFromMenu(pty);

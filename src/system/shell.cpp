@@ -44,18 +44,21 @@ struct Preparation {
 // from it. The report is written at each prompt and at the end; an exit
 // trap of the user's own is kept, the report run first in it.
 bool PrepareBash(const Preparation& p) {
+  // Only a start-up file of the user's can have set a trap of its own.
   const std::string text = kPosixReport +
-                           "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n"
-                           "builtin trap -p EXIT > " +
-                           DescriptorPath(kReport) + "\nIFS= builtin read -r -d '' __kx_trap < " +
+                           "if [ -f ~/.bashrc ]; then\n"
+                           "  . ~/.bashrc\n"
+                           "  builtin trap -p EXIT > " +
+                           DescriptorPath(kReport) + "\n  IFS= builtin read -r -d '' __kx_trap < " +
                            DescriptorPath(kReport) +
                            "\n"
-                           "case $__kx_trap in\n"
-                           "  ''|\"trap -- '__kx_report' EXIT\"?) ;;\n"
-                           "  *) __kx_trap=${__kx_trap#trap -- }\n"
-                           "     builtin eval \"builtin trap -- '__kx_report; '${__kx_trap% EXIT*} EXIT\" ;;\n"
-                           "esac\n"
-                           "builtin unset __kx_trap\n"
+                           "  case $__kx_trap in\n"
+                           "    ''|\"trap -- '__kx_report' EXIT\"?) ;;\n"
+                           "    *) __kx_trap=${__kx_trap#trap -- }\n"
+                           "       builtin eval \"builtin trap -- '__kx_report; '${__kx_trap% EXIT*} EXIT\" ;;\n"
+                           "  esac\n"
+                           "  builtin unset __kx_trap\n"
+                           "fi\n"
                            "PROMPT_COMMAND=\"__kx_report${PROMPT_COMMAND:+; $PROMPT_COMMAND}\"\n";
   if (!p.files.AddText(kStartUpText, text) || !p.files.AddReport(kReport)) return false;
   p.request.args = {"--rcfile", DescriptorPath(kStartUpText), "-i"};
@@ -114,19 +117,20 @@ std::string UserEnvFile(const Preparation& p) {
 bool PreparePosixShell(const Preparation& p) {
   std::string text = kPosixReport;
   if (const std::string user = UserEnvFile(p); !user.empty()) {
+    // Only the user's file can have set a trap of its own.
     const std::string quoted = QuoteForPosixShell(user);
-    text += "if [ -r " + quoted + " ]; then . " + quoted + "; fi\n";
+    text += "if [ -r " + quoted + " ]; then\n  . " + quoted + "\n  trap > " + DescriptorPath(kReport) +
+            "\n"
+            "  __kx_ours=\n"
+            "  while IFS= read -r __kx_line; do\n"
+            "    if [ \"$__kx_line\" = \"trap -- '__kx_report' EXIT\" ]; then __kx_ours=1; fi\n"
+            "  done < " +
+            DescriptorPath(kReport) +
+            "\n"
+            "  if [ -z \"$__kx_ours\" ]; then PS1='$(__kx_report)'\"$PS1\"; fi\n"
+            "  unset __kx_ours __kx_line\n"
+            "fi\n";
   }
-  text += "trap > " + DescriptorPath(kReport) +
-          "\n"
-          "__kx_ours=\n"
-          "while IFS= read -r __kx_line; do\n"
-          "  if [ \"$__kx_line\" = \"trap -- '__kx_report' EXIT\" ]; then __kx_ours=1; fi\n"
-          "done < " +
-          DescriptorPath(kReport) +
-          "\n"
-          "if [ -z \"$__kx_ours\" ]; then PS1='$(__kx_report)'\"$PS1\"; fi\n"
-          "unset __kx_ours __kx_line\n";
   if (!p.files.AddText(kStartUpText, text) || !p.files.AddReport(kReport)) return false;
   SetOnlyValue(p.request.environment, "ENV", DescriptorPath(kStartUpText));
   p.request.args = {"-i"};

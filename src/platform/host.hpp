@@ -165,8 +165,9 @@ class Launcher {
   // launch asks between its steps, so that the end is not kept waiting.
   virtual int PendingEndSignal() const { return 0; }
   // Descriptors for the next child; `tmpdir` (TMPDIR) is where a private
-  // directory may go when it is safe from other users.
-  virtual std::unique_ptr<InheritedFiles> MakeInheritedFiles(std::string_view tmpdir) = 0;
+  // directory may go when it is safe from other users. Null where the host
+  // has none: a shell then starts as it is.
+  virtual std::unique_ptr<InheritedFiles> MakeInheritedFiles(std::string_view /*tmpdir*/) { return nullptr; }
   // Whether a child could start in `directory` (it exists and may be entered).
   virtual bool CanStartIn(const std::string& directory) const;
 };

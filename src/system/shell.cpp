@@ -81,9 +81,9 @@ bool PrepareZsh(const Preparation& p) {
                      // the terminal instead; without it the commands come from stdin.
                      "[[ -t 0 ]] || unsetopt zle\n"
                      "__kx_report() { print -rn -- \"$PWD\" > " +
-                         DescriptorPath(kReport) +
-                         " }\n"
-                         "autoload -Uz add-zsh-hook && add-zsh-hook zshexit __kx_report\n"},
+                     DescriptorPath(kReport) +
+                     " }\n"
+                     "autoload -Uz add-zsh-hook && add-zsh-hook zshexit __kx_report\n"},
   };
   if (!p.files.AddDirectory(kStartUpDirectory, files) || !p.files.AddReport(kReport)) return false;
   SetOnlyValue(p.request.environment, "ZDOTDIR", DescriptorPath(kStartUpDirectory));
@@ -143,9 +143,9 @@ struct ShellKind {
 };
 
 constexpr ShellKind kShellKinds[] = {
-    {"bash", PrepareBash},       {"zsh", PrepareZsh},         {"fish", PrepareFish},
-    {"sh", PreparePosixShell},   {"dash", PreparePosixShell}, {"ash", PreparePosixShell},
-    {"ksh", PreparePosixShell},  {"mksh", PreparePosixShell}, {"busybox", PreparePosixShell},
+    {"bash", PrepareBash},      {"zsh", PrepareZsh},         {"fish", PrepareFish},
+    {"sh", PreparePosixShell},  {"dash", PreparePosixShell}, {"ash", PreparePosixShell},
+    {"ksh", PreparePosixShell}, {"mksh", PreparePosixShell}, {"busybox", PreparePosixShell},
 };
 
 const ShellKind* FindShellKind(std::string_view name) {
@@ -159,8 +159,8 @@ const ShellKind* FindShellKind(std::string_view name) {
 
 std::string NextShellDepth(const std::vector<std::string>& environment) {
   const std::string inherited = EntryValue(environment, "KALDOREX_SHELL");
-  const bool number = !inherited.empty() && inherited.size() < 9 &&
-                      inherited.find_first_not_of("0123456789") == std::string::npos;
+  const bool number =
+      !inherited.empty() && inherited.size() < 9 && inherited.find_first_not_of("0123456789") == std::string::npos;
   return std::to_string(number ? std::stoi(inherited) + 1 : 1);
 }
 

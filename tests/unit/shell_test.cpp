@@ -37,8 +37,13 @@ TEST(ShellDepth, TheInheritedDepthPlusOne) {
     const char* depth;
   };
   const Case cases[] = {
-      {{}, "1"}, {{"KALDOREX_SHELL=1"}, "2"}, {{"KALDOREX_SHELL=41"}, "42"}, {{"KALDOREX_SHELL=x"}, "1"},
-      {{"KALDOREX_SHELL="}, "1"}, {{"KALDOREX_SHELL=-3"}, "1"}, {{"KALDOREX_SHELL=99999999999"}, "1"},
+      {{}, "1"},
+      {{"KALDOREX_SHELL=1"}, "2"},
+      {{"KALDOREX_SHELL=41"}, "42"},
+      {{"KALDOREX_SHELL=x"}, "1"},
+      {{"KALDOREX_SHELL="}, "1"},
+      {{"KALDOREX_SHELL=-3"}, "1"},
+      {{"KALDOREX_SHELL=99999999999"}, "1"},
   };
   for (const Case& c : cases) EXPECT_EQ(NextShellDepth(c.env), c.depth) << (c.env.empty() ? "" : c.env[0]);
 }

@@ -362,33 +362,34 @@ TEST(ShellDrop, TheCwdFileIsWrittenOnlyToTheUsersOwnFile) {
 
 // A final directory that is gone (removed in the shell, or longer than
 // PATH_MAX) is not taken: the next drop starts where the last one did.
-// A launch whose directory has gone says so, never that a program is missing.
-TEST(ShellDrop, AFinalDirectoryThatCannotBeEnteredIsNotTaken) {
+void ExpectTheNextDropWhereTheLastStarted(const std::string& leave_there, const std::string& clean_up) {
+  Bbs bbs;
+  PtySession pty;
+  StartInBbs(pty, bbs.EnvironmentFor("/bin/bash"), "/");
+  DropAndBack(pty, leave_there, "EXIT\r", "the first drop");
+  if (::testing::Test::HasFatalFailure()) return;
+  DropAndBack(pty, "pwd > " + bbs.where + clean_up, "exit\r", "the next drop");
+  if (::testing::Test::HasFatalFailure()) return;
+  EXPECT_EQ(ReadFile(bbs.where), bbs.drive + "/WC30\n");
+  EXPECT_EQ(Count(pty.output(), "Bad command or file name"), 0u);
+  ExitFromMenu(pty);
+}
+
+TEST(ShellDrop, AFinalDirectoryRemovedInTheShellIsNotTaken) {
   if (!test::Installed("/bin/bash")) return;
-  const std::string long_name(90, 'd');
-  struct Case {
-    const char* name;
-    std::string leave_there;  // commands in the first drop
-    std::string clean_up;     // in the second
-  };
-  const Case cases[] = {
-      {"removed", "mkdir GONE && cd GONE && rmdir ../GONE", ""},
-      {"over PATH_MAX",
-       "for i in $(seq 48); do mkdir " + long_name + " && cd " + long_name + " || break; done; echo ${#PWD}",
-       "; rm -rf " + long_name},
-  };
-  for (const Case& c : cases) {
-    Bbs bbs;
-    PtySession pty;
-    StartInBbs(pty, bbs.EnvironmentFor("/bin/bash"), "/");
-    DropAndBack(pty, c.leave_there, "EXIT\r", c.name);
-    if (HasFatalFailure()) return;
-    DropAndBack(pty, "pwd > " + bbs.where + c.clean_up, "exit\r", std::string(c.name) + ", the next drop");
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(ReadFile(bbs.where), bbs.drive + "/WC30\n") << c.name;
-    EXPECT_EQ(Count(pty.output(), "Bad command or file name"), 0u) << c.name;
-    ExitFromMenu(pty);
-  }
+  ExpectTheNextDropWhereTheLastStarted("mkdir GONE && cd GONE && rmdir ../GONE", "");
+}
+
+TEST(ShellDrop, AFinalDirectoryLongerThanPathMaxIsNotTaken) {
+  if (!test::Installed("/bin/bash")) return;
+  const std::string name(90, 'd');
+  ExpectTheNextDropWhereTheLastStarted(
+      "for i in $(seq 48); do mkdir " + name + " && cd " + name + " || break; done; echo ${#PWD}", "; rm -rf " + name);
+}
+
+// A launch whose directory has gone says so, never that a program is missing.
+TEST(ShellDrop, ALaunchWhoseDirectoryIsGoneSaysSo) {
+  if (!test::Installed("/bin/bash")) return;
   // The utility removes the BBS's directory, where the next launch starts.
   Bbs bbs("", "#!/bin/sh\nrm -rf \"$PWD\"\n");
   PtySession pty;

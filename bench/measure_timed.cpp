@@ -237,12 +237,13 @@ void MeasureRedirected(const Tools& tools) {
 }
 
 // 10 at the menu, the shell's prompt, EXIT, the menu again; against the same
-// shell started and ended by hand in the same kind of terminal.
+// shell started and ended by hand in the same kind of terminal. The shell is
+// dash, whose start reads no system start-up file, so the row shows the
+// program's own share of the way there and back.
 void MeasureShellDrop(const Tools& tools) {
-  const std::string shell = fs::exists("/bin/bash") ? "/bin/bash" : "/bin/sh";
-  // Where the shell is ready for a command: bash turns bracketed paste on
-  // for its line editor; sh shows its prompt.
-  const std::string ready = shell == "/bin/bash" ? "\x1b[?2004h" : "kx-shell> ";
+  const std::string shell = fs::exists("/bin/dash") ? "/bin/dash" : "/bin/sh";
+  // Where the shell is ready for a command: it shows its prompt.
+  const std::string ready = "kx-shell> ";
   auto env = Environment(tools.tmp);
   env.push_back("SHELL=" + shell);
   env.push_back("PS1=kx-shell> ");

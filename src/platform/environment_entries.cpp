@@ -36,6 +36,27 @@ void SetValue(std::vector<std::string>& entries, std::string_view name, std::str
   entries.push_back(std::move(entry));
 }
 
+std::optional<std::string_view> FindLastValue(const std::vector<std::string>& entries, std::string_view name) {
+  std::optional<std::string_view> last;
+  for (const std::string& entry : entries) {
+    if (const auto value = ValueIfNamed(entry, name)) last = value;
+  }
+  return last;
+}
+
+void SetOnlyValue(std::vector<std::string>& entries, std::string_view name, std::string_view value) {
+  SetValue(entries, name, value);
+  bool first = true;
+  std::erase_if(entries, [&](const std::string& e) {
+    if (!ValueIfNamed(e, name)) return false;
+    if (first) {
+      first = false;
+      return false;
+    }
+    return true;
+  });
+}
+
 std::vector<PrefixedEntry> EntriesWithPrefix(const std::vector<std::string>& entries, std::string_view prefix) {
   std::vector<PrefixedEntry> found;
   for (const std::string_view entry : entries) {

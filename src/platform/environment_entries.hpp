@@ -17,6 +17,13 @@ std::optional<std::string_view> FindValue(const std::vector<std::string>& entrie
 // The value of the first entry NAME=..., or "" when there is none.
 std::string EntryValue(const std::vector<std::string>& entries, std::string_view name);
 
+// The value of the last entry NAME=...: the one a shell's variable takes
+// when the environment holds several.
+std::optional<std::string_view> FindLastValue(const std::vector<std::string>& entries, std::string_view name);
+
+// Leaves NAME=value as the only entry of that name, in the place of the first.
+void SetOnlyValue(std::vector<std::string>& entries, std::string_view name, std::string_view value);
+
 // Puts NAME=value in place of the first entry NAME=..., or adds it at the end.
 void SetValue(std::vector<std::string>& entries, std::string_view name, std::string_view value);
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cursor_questions.hpp"
@@ -115,18 +117,51 @@ class StandardOutput {
 // The host's text for an errno value, such as "No space left on device".
 std::string ErrorDescription(int error_number);
 
+// A file's name and whole text, for a private directory.
+struct NamedText {
+  std::string name;
+  std::string text;
+};
+
+// Files a child reaches only through descriptors it inherits, as
+// /dev/fd/N: nothing another user can open, rename or replace, and nothing
+// left behind. Each Add gives the child's descriptor number (10 or more:
+// 3 to 9 belong to the users' own scripts).
+class InheritedFiles {
+ public:
+  virtual ~InheritedFiles() = default;
+  // A text the child may read as often as it likes; it never blocks.
+  virtual bool AddText(int number, std::string_view text) = 0;
+  // An empty file the child writes (truncating it as often as it likes);
+  // read back with Report() once the child has ended, without waiting for
+  // anything the child left running.
+  virtual bool AddReport(int number) = 0;
+  // A private directory holding `files`, for a shell that reads its
+  // start-up files from a directory.
+  virtual bool AddDirectory(int number, const std::vector<NamedText>& files) = 0;
+  // What the report holds now; "" when it is empty or too long to be a path.
+  virtual std::string Report() const = 0;
+  // Why the last Add failed, such as "No space left on device".
+  virtual std::string FailureText() const = 0;
+  // The host's descriptors and the numbers they take in the child.
+  virtual std::vector<std::pair<int, int>> Descriptors() const { return {}; }
+};
+
 struct LaunchRequest {
   std::string program;                   // a path, used as it is
   std::vector<std::string> args;         // without argv[0]
   std::string directory;                 // host directory the child starts in
   std::vector<std::string> environment;  // the whole environment, NAME=value
+  InheritedFiles* inherited = nullptr;   // descriptors the child gets beside 0-2
 };
 
 struct LaunchResult {
-  enum class Outcome { Ran, NotFound, NoMemory, Refused };
+  // DirectoryNotEntered: the child's directory is gone or may not be entered.
+  enum class Outcome { Ran, NotFound, NoMemory, Refused, DirectoryNotEntered };
   Outcome outcome = Outcome::Ran;
   int exit_status = 0;    // as a shell reports it: 128 + the signal after a signal
   int signal_number = 0;  // not 0: the child was ended by this signal instead
+  int error_number = 0;   // why the launch failed, where the host says
   // Ended by a signal, or with a status other than 0.
   bool Failed() const { return outcome == Outcome::Ran && (signal_number != 0 || exit_status != 0); }
 };
@@ -144,6 +179,12 @@ class Launcher {
   // SIGTERM or SIGHUP when one is pending, else 0: a long look-up before a
   // launch asks between its steps, so that the end is not kept waiting.
   virtual int PendingEndSignal() const { return 0; }
+  // Descriptors for the next child; `tmpdir` (TMPDIR) is where a private
+  // directory may go when it is safe from other users. Null where the host
+  // has none: a shell then starts as it is.
+  virtual std::unique_ptr<InheritedFiles> MakeInheritedFiles(std::string_view /*tmpdir*/) { return nullptr; }
+  // Whether a child could start in `directory` (it exists and may be entered).
+  virtual bool CanStartIn(const std::string& directory) const;
 };
 
 struct LocalDate {

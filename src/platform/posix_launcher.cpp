@@ -13,6 +13,8 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/enter_directory.hpp"
+#include "platform/posix_inherited_files.hpp"
 #include "platform/posix_session.hpp"
 #include "platform/posix_signals.hpp"
 
@@ -108,6 +110,15 @@ int PosixLauncher::WaitForChild(pid_t pid) {
 }
 
 LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
+  // The directory is opened here and entered by its descriptor: one that is
+  // gone or may not be entered is said as such, not as a missing program.
+  const int directory_fd = request.directory.empty() ? -1 : OpenDirectoryToEnter(request.directory);
+  if (!request.directory.empty() && directory_fd < 0) {
+    LaunchResult refused;
+    refused.outcome = LaunchResult::Outcome::DirectoryNotEntered;
+    refused.error_number = errno;
+    return refused;
+  }
   std::vector<std::string> argv_strings;
   argv_strings.push_back(request.program);
   argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
@@ -119,7 +130,12 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  if (!request.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
+  if (directory_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, directory_fd);
+  if (request.inherited) {
+    for (const auto& [fd, number] : request.inherited->Descriptors()) {
+      posix_spawn_file_actions_adddup2(&actions, fd, number);
+    }
+  }
   // Every signal the routing table sets back to its default in the child:
   // an ignored one would survive the exec.
   sigset_t ignored;
@@ -161,11 +177,17 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
     } else {
       result.outcome = LaunchResult::Outcome::Refused;
     }
+    if (error != 0) result.error_number = error;
     if (!session_) SetSignalMode(TerminalMode::Raw);
   }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  if (directory_fd >= 0) ::close(directory_fd);
   return result;
+}
+
+std::unique_ptr<InheritedFiles> PosixLauncher::MakeInheritedFiles(std::string_view tmpdir) {
+  return std::make_unique<PosixInheritedFiles>(std::string(tmpdir));
 }
 
 void PosixLauncher::WriteAsChild(std::string_view text) {

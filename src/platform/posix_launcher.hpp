@@ -18,6 +18,7 @@ class PosixLauncher : public Launcher {
   LaunchResult Run(const LaunchRequest& request) override;
   void WriteAsChild(std::string_view text) override;
   int PendingEndSignal() const override;
+  std::unique_ptr<InheritedFiles> MakeInheritedFiles(std::string_view tmpdir) override;
 
  private:
   int WaitForChild(pid_t pid);

@@ -75,6 +75,14 @@ RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where w
     result = host_.launcher->Run(request);
     // Another interpreter's messages are not known; its status is the command's.
     outcome.failed_program = FailedProgramOf(std::string(ProgramName(command)), result);
+    if (result.outcome == LaunchResult::Outcome::DirectoryNotEntered) {
+      // Said as such: the interpreter is there, its directory is not.
+      host_.launcher->WriteAsChild(interpreter_.CurrentDosDirectory() +
+                                   std::string(PhraseText(Phrase::DirectoryNotEntered)) +
+                                   platform::ErrorDescription(result.error_number) + "\r\n");
+      outcome.message_written = true;
+      result.outcome = LaunchResult::Outcome::Ran;
+    }
   } else {
     outcome = interpreter_.Execute(command, session);
   }

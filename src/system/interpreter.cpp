@@ -167,9 +167,11 @@ std::string_view ProgramName(std::string_view command) {
 }
 
 Interpreter::Interpreter(DriveMap drives, const fs::path& start_directory, platform::Launcher& launcher,
-                         std::vector<std::string> environment, bool utf8_names)
+                         std::vector<std::string> environment, bool utf8_names,
+                         platform::StandardOutput* standard_error)
     : drives_(std::move(drives)),
       launcher_(launcher),
+      standard_error_(standard_error),
       environment_(std::move(environment)),
       path_(PathDirectories(environment_, start_directory)),
       utf8_names_(utf8_names) {
@@ -391,10 +393,19 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
                                   environment_};
   const platform::LaunchResult result = launcher_.Run(request);
   NoteEnding(words.first, result);
-  if (result.outcome == platform::LaunchResult::Outcome::NoMemory) {
-    Say(session, kInsufficientMemory);
-  } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
-    Say(session, kBadCommand);
+  SayNotRun(session, result);
+}
+
+void Interpreter::SayNotRun(ChildSession& session, const platform::LaunchResult& result) {
+  using Outcome = platform::LaunchResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::Ran: return;
+    case Outcome::NoMemory: Say(session, kInsufficientMemory); return;
+    case Outcome::DirectoryNotEntered:
+      Say(session, CurrentDosDirectory() + std::string(PhraseText(Phrase::DirectoryNotEntered)) +
+                       platform::ErrorDescription(result.error_number));
+      return;
+    default: Say(session, kBadCommand); return;
   }
 }
 
@@ -441,7 +452,11 @@ void Interpreter::RunDosProgram(const fs::path& file, const std::string& argumen
   const platform::LaunchResult result = launcher_.Run(
       {emulator->string(), std::get<std::vector<std::string>>(command), CurrentHostDirectory().string(), environment_});
   NoteEnding(file.filename().string(), result);
-  if (result.outcome != platform::LaunchResult::Outcome::Ran) Say(session, kBadCommand);
+  if (result.outcome == platform::LaunchResult::Outcome::DirectoryNotEntered) {
+    SayNotRun(session, result);
+  } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
+    Say(session, kBadCommand);
+  }
 }
 
 void Interpreter::RunShell(ChildSession& session) {
@@ -455,14 +470,24 @@ void Interpreter::RunShell(ChildSession& session) {
                        std::string(PhraseText(Phrase::FallbackShellStarts)));
     }
   }
-  ShellSession shell(program, environment_, CurrentHostDirectory());
+  const fs::path directory = CurrentHostDirectory();
+  ShellSession shell(program, environment_, directory, launcher_);
   session.HandOver();
+  if (!shell.SetUpFailure().empty() && standard_error_) {
+    standard_error_->Write(std::string(PhraseText(Phrase::ShellSetUpFailed)) + shell.SetUpFailure() +
+                           std::string(PhraseText(Phrase::ShellStartsAsItIs)) + "\n");
+  }
   const platform::LaunchResult result = launcher_.Run(shell.request());
   if (result.outcome != platform::LaunchResult::Outcome::Ran) {
-    Say(session, kBadCommand);
+    SayNotRun(session, result);
     return;
   }
-  if (const auto final_directory = shell.FinalDirectory()) EnterLocation(*final_directory);
+  // A directory that is gone, too long to enter or closed to this user
+  // stays behind: the next launch starts where this one did.
+  const auto final_directory = shell.FinalDirectory();
+  if (final_directory && *final_directory != directory && launcher_.CanStartIn(final_directory->string())) {
+    EnterLocation(*final_directory);
+  }
 }
 
 }  // namespace kx::system

@@ -69,9 +69,11 @@ class Interpreter {
  public:
   // `start_directory` is the program's starting directory on the host.
   // With `utf8_names`, a name that matches no host name as its code page 437
-  // bytes is tried again as UTF-8.
+  // bytes is tried again as UTF-8. `standard_error` (may be null) takes the
+  // program's own lines about a shell drop that starts without its set-up.
   Interpreter(DriveMap drives, const std::filesystem::path& start_directory, platform::Launcher& launcher,
-              std::vector<std::string> environment, bool utf8_names = false);
+              std::vector<std::string> environment, bool utf8_names = false,
+              platform::StandardOutput* standard_error = nullptr);
 
   RunOutcome Execute(std::string_view command, ChildSession& session);
 
@@ -93,6 +95,8 @@ class Interpreter {
   void Print(ChildSession& session, std::string_view text);
   // Notes a program that ended by a signal or with a status other than 0.
   void NoteEnding(const std::string& name, const platform::LaunchResult& result);
+  // The message of a launch that did not run.
+  void SayNotRun(ChildSession& session, const platform::LaunchResult& result);
   // Takes an "X:" prefix off `path`: its drive, the current one without a
   // prefix, or nullopt (after the message) for a letter that is no drive.
   std::optional<char> TakeDrive(std::string_view& path, ChildSession& session);
@@ -135,6 +139,7 @@ class Interpreter {
 
   DriveMap drives_;
   platform::Launcher& launcher_;
+  platform::StandardOutput* standard_error_;
   std::vector<std::string> environment_;
   std::vector<std::filesystem::path> path_;  // PATH, taken from the start directory
   bool utf8_names_;

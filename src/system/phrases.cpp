@@ -14,7 +14,7 @@ struct PhraseRow {
   std::string_view text;
 };
 
-constexpr std::array<PhraseRow, 26> kPhrases = {{
+constexpr std::array<PhraseRow, 33> kPhrases = {{
     {Phrase::BadCommand, "Bad command or file name"},
     {Phrase::InvalidDrive, "Invalid drive specification"},
     {Phrase::InvalidDirectory, "Invalid directory"},
@@ -41,6 +41,13 @@ constexpr std::array<PhraseRow, 26> kPhrases = {{
     {Phrase::StandardOutputFailed, "kaldorex: standard output: "},
     {Phrase::BytesOf, " of "},
     {Phrase::BytesWereLost, " bytes were lost"},
+    {Phrase::DirectoryNotEntered, " cannot be entered: "},
+    {Phrase::ShellSetUpFailed, "kaldorex: the shell drop could not be prepared ("},
+    {Phrase::ShellStartsAsItIs, "); the shell starts as it is, without EXIT or the way back to its directory"},
+    {Phrase::CwdFileNotWritten, ": the last directory was not written: "},
+    {Phrase::CwdFileIsASymbolicLink, "it is a symbolic link"},
+    {Phrase::CwdFileIsNotARegularFile, "it is not a regular file"},
+    {Phrase::CwdFileIsAnotherUsers, "it belongs to another user"},
 }};
 
 // Each phrase has its row, in the order of the enumeration.
@@ -48,7 +55,7 @@ constexpr bool RowsInOrder() {
   for (std::size_t i = 0; i < kPhrases.size(); ++i) {
     if (static_cast<std::size_t>(kPhrases[i].phrase) != i) return false;
   }
-  return static_cast<std::size_t>(Phrase::BytesWereLost) + 1 == kPhrases.size();
+  return static_cast<std::size_t>(Phrase::CwdFileIsAnotherUsers) + 1 == kPhrases.size();
 }
 static_assert(RowsInOrder());
 

@@ -51,6 +51,16 @@ enum class Phrase {
   StandardOutputFailed,
   BytesOf,
   BytesWereLost,
+  // After the DOS directory a launch was to start in: why it could not.
+  DirectoryNotEntered,
+  // Around the reason the shell drop's start-up text could not be made.
+  ShellSetUpFailed,
+  ShellStartsAsItIs,
+  // At the end, after KALDOREX_CWD_FILE=<path>, and the reasons it was not written.
+  CwdFileNotWritten,
+  CwdFileIsASymbolicLink,
+  CwdFileIsNotARegularFile,
+  CwdFileIsAnotherUsers,
 };
 
 std::string_view PhraseText(Phrase phrase);

@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "system/startup.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <csignal>
 
+#include "platform/cwd_file.hpp"
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
 #include "platform/posix_signals.hpp"
 #include "platform/visible_text.hpp"
+#include "system/dos_path.hpp"
 #include "system/error_report.hpp"
-#include "system/file_text.hpp"
 #include "system/messages.hpp"
 #include "system/phrases.hpp"
 
@@ -97,20 +94,28 @@ void ShowReturnPrompt(Services& s) {
   s.console.WriteDirect("\r\n");
 }
 
+// Why KALDOREX_CWD_FILE was not written, in words.
+std::string CwdFileRefusal(const platform::CwdFileOutcome& outcome) {
+  using Kind = platform::CwdFileOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::SymbolicLink: return std::string(PhraseText(Phrase::CwdFileIsASymbolicLink));
+    case Kind::NotARegularFile: return std::string(PhraseText(Phrase::CwdFileIsNotARegularFile));
+    case Kind::OtherUsersFile: return std::string(PhraseText(Phrase::CwdFileIsAnotherUsers));
+    default: return platform::ErrorDescription(outcome.error_number);
+  }
+}
+
 // A process cannot change its parent shell's directory; a shell function
 // can, when the program leaves its last directory in KALDOREX_CWD_FILE.
+// A path that cannot be written is said in one line.
 void WriteFinalDirectory(Services& s) {
   const auto path = platform::FindValue(s.host.environment->Entries(), "KALDOREX_CWD_FILE");
   if (!path || path->empty()) return;
-  // Without blocking: a FIFO with no reader must not hold the end up, and
-  // only a regular file is written.
-  const int fd = ::open(std::string(*path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
-    (void)platform::WriteAll(fd, s.interpreter.CurrentHostDirectory().string());
-  }
-  ::close(fd);
+  const platform::CwdFileOutcome outcome =
+      platform::WriteCwdFile(std::string(*path), s.interpreter.CurrentHostDirectory().string());
+  if (outcome.kind == platform::CwdFileOutcome::Kind::Written || !s.host.standard_error) return;
+  s.host.standard_error->Write("kaldorex: KALDOREX_CWD_FILE=" + platform::VisibleText(*path) +
+                               std::string(PhraseText(Phrase::CwdFileNotWritten)) + CwdFileRefusal(outcome) + "\n");
 }
 
 // The exit status of an ending: a failure is not reported as success.
@@ -172,7 +177,7 @@ Services::Services(platform::Host& h)
       keyboard(console, KeySource(h), !h.stdin_is_terminal || !h.tty_input, h.tty_input),
       prompts(console, keyboard, PromptTexts()),
       interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher, h.environment->Entries(),
-                  h.utf8_locale),
+                  h.utf8_locale, h.standard_error),
       console_session(console, keyboard, h.terminal, h.stdin_input),
       runner(console, keyboard, h, interpreter, console_session) {
   if (h.terminal) h.terminal->SetConsoleSteps(&console_session);

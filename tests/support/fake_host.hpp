@@ -99,9 +99,39 @@ class FakeOutput : public platform::StandardOutput {
   platform::WriteTally tally_;
 };
 
+// Keeps what a child would inherit: the texts, the directory's files, and
+// a report a test writes in place of the child.
+class FakeInheritedFiles : public platform::InheritedFiles {
+ public:
+  bool AddText(int number, std::string_view text) override { return Add(number, std::string(text)); }
+  bool AddReport(int number) override { return Add(number, ""); }
+  bool AddDirectory(int number, const std::vector<platform::NamedText>& files) override {
+    std::string all;
+    for (const auto& f : files) all += f.text;
+    return Add(number, all);
+  }
+  std::string Report() const override { return report; }
+  std::string FailureText() const override { return fail ? "No space left on device" : ""; }
+
+  bool Add(int number, std::string text) {
+    if (fail) return false;
+    texts.emplace_back(number, std::move(text));
+    return true;
+  }
+  std::vector<std::pair<int, std::string>> texts;  // child's number, text
+  std::string report;
+  bool fail = false;  // every Add fails, as on a full disk
+};
+
 class RecordingLauncher : public platform::Launcher {
  public:
   platform::LaunchResult Run(const platform::LaunchRequest& request) override;
+  std::unique_ptr<platform::InheritedFiles> MakeInheritedFiles(std::string_view) override {
+    auto files = std::make_unique<FakeInheritedFiles>();
+    files->fail = inherited_files_fail;
+    return files;
+  }
+  bool inherited_files_fail = false;
   void WriteAsChild(std::string_view text) override { child_output.append(text); }
   // `end_signal` is pending from the `end_after_asks`-th question on.
   int PendingEndSignal() const override { return ++end_asks > end_after_asks ? end_signal : 0; }

@@ -51,6 +51,20 @@ TEST_F(Runner, ComspecGetsSlashCAndTheTextByteForByte) {
   EXPECT_TRUE(rig.launcher.runs[1].args.empty());
 }
 
+// COMSPEC's interpreter whose directory is gone: the directory is named,
+// and the run is no failure of the program.
+TEST_F(Runner, AComspecLaunchWhoseDirectoryCannotBeEnteredSaysSo) {
+  rig.launcher.on_run = [](const platform::LaunchRequest&) {
+    platform::LaunchResult r;
+    r.outcome = platform::LaunchResult::Outcome::DirectoryNotEntered;
+    r.error_number = ENOENT;
+    return r;
+  };
+  EXPECT_EQ(FailureOf("WCFILE.EXE"), 0);
+  EXPECT_EQ(Count(rig.launcher.child_output, "C:\\ cannot be entered: No such file or directory\r\n"), 1)
+      << rig.launcher.child_output;
+}
+
 TEST_F(Runner, OnlyTheFirstExactComspecEntryCounts) {
   rig.environment.entries = {"comspec=/lower", "COMSPEC=/first", "COMSPEC=/second"};
   s().runner.Run("X");

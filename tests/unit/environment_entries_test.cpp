@@ -33,6 +33,18 @@ TEST(EnvironmentEntries, SetValueReplacesTheFirstEntryOrAddsOne) {
   EXPECT_EQ(entries, expected);
 }
 
+// A shell takes the last of several entries of one name: that is the one
+// read, and a value set for it leaves no other entry of the name behind.
+TEST(EnvironmentEntries, TheLastEntryIsFoundAndSetOnlyLeavesOne) {
+  std::vector<std::string> env = {"ENV=/a", "ENVX=/x", "ENV=/b", "PATH=/bin", "ENV=/c"};
+  EXPECT_EQ(FindLastValue(env, "ENV"), "/c");
+  EXPECT_EQ(FindLastValue(env, "NONE"), std::nullopt);
+  SetOnlyValue(env, "ENV", "/mine");
+  EXPECT_EQ(env, (std::vector<std::string>{"ENV=/mine", "ENVX=/x", "PATH=/bin"}));
+  SetOnlyValue(env, "NEW", "1");
+  EXPECT_EQ(env.back(), "NEW=1");
+}
+
 TEST(EnvironmentEntries, EntriesWithPrefixGiveTheRestOfTheNameAndTheValue) {
   const std::vector<std::string> entries = {"KALDOREX_DRIVE_C=/srv", "KALDOREX_DRIVE_=x", "KALDOREX_DRIVE_DE=/d",
                                             "KALDOREX_DRIVE_E",      "OTHER_DRIVE_F=/f",  "KALDOREX_DRIVE_g=/g=h"};

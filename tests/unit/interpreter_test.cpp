@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -328,44 +329,77 @@ TEST_F(Tree, ShellIsFoundAlongPathOrFallsBackToBinShWithOneLine) {
 }
 
 // A shell of each kind that ends in another directory: the interpreter
-// reads that directory back from the report the shell's set-up asks for.
-TEST_F(Tree, ShellFinalDirectoryIsReadBack) {
-  const std::regex report_path("__kx_report(?:=| )'([^']+)'");
-  auto find_report = [&](const platform::LaunchRequest& r) -> std::string {
-    std::string text;
-    for (const std::string& a : r.args) text += a + "\n";
-    for (const std::string& e : r.environment) {
-      for (const char* var : {"ENV=", "ZDOTDIR="}) {
-        if (e.rfind(var, 0) == 0) {
-          fs::path p = e.substr(std::string(var).size());
-          if (fs::is_directory(p)) p /= ".zshrc";
-          std::ifstream in(p);
-          text += std::string(std::istreambuf_iterator<char>(in), {});
-        }
-      }
-    }
-    for (const std::string& a : r.args) {
-      if (fs::is_regular_file(a)) {
-        std::ifstream in(a);
-        text += std::string(std::istreambuf_iterator<char>(in), {});
-      }
-    }
-    std::smatch m;
-    return std::regex_search(text, m, report_path) ? m[1].str() : "";
+// reads that directory back from the report its set-up hands the shell
+// (named in the shell's start-up text as /dev/fd/N), and takes it only
+// when it can be entered.
+TEST_F(Tree, ShellFinalDirectoryIsReadBackWhenItCanBeEntered) {
+  struct Case {
+    std::string report;
+    const char* current_after;
+  };
+  const Case cases[] = {
+      {(root / "d" / "DATA").string(), "D:\\DATA"},
+      {(root / "d" / "GONE").string(), "C:\\WC30"},  // removed in the shell
+      {(root / "c" / "WC30" / "notes.txt").string(), "C:\\WC30"},
+      {"d/DATA", "C:\\WC30"},
+      {"", "C:\\WC30"},
   };
   for (const char* shell : {"/bin/bash", "/bin/sh", "/usr/bin/zsh", "/usr/bin/fish", "/bin/dash"}) {
+    for (const Case& c : cases) {
+      environment.back() = std::string("SHELL=") + shell;
+      Interpreter interp = Make(root / "c" / "WC30");
+      bool named = false;
+      launcher.on_run = [&](const platform::LaunchRequest& r) {
+        auto* files = dynamic_cast<test::FakeInheritedFiles*>(r.inherited);
+        if (files == nullptr) return platform::LaunchResult{};
+        std::string everything;
+        for (const std::string& a : r.args) everything += a + "\n";
+        for (const std::string& e : r.environment) everything += e + "\n";
+        for (const auto& [number, text] : files->texts) everything += text;
+        for (const auto& [number, text] : files->texts) {
+          if (text.empty()) named = everything.find("/dev/fd/" + std::to_string(number)) != std::string::npos;
+        }
+        files->report = c.report;
+        return platform::LaunchResult{};
+      };
+      Run(interp, {"COMMAND.COM"});
+      EXPECT_TRUE(named) << shell << ": the report's descriptor is named in its start-up";
+      EXPECT_EQ(interp.CurrentDosDirectory(), c.current_after) << shell << " " << c.report;
+    }
+  }
+  launcher.on_run = nullptr;
+}
+
+// Where the drop's start-up cannot be written (a full disk), the shell
+// starts as it is, with one line on standard error.
+TEST_F(Tree, AShellWhoseSetUpFailsStartsAsItIsWithOneLine) {
+  launcher.inherited_files_fail = true;
+  for (const char* shell : {"/bin/bash", "/bin/dash", "/usr/bin/zsh", "/usr/bin/fish"}) {
     environment.back() = std::string("SHELL=") + shell;
-    Interpreter interp = Make(root / "c" / "WC30");
-    std::string report;
-    launcher.on_run = [&](const platform::LaunchRequest& r) {
-      report = find_report(r);
-      if (!report.empty()) std::ofstream(report) << (root / "d" / "DATA").string();
-      return platform::LaunchResult{};
-    };
-    Run(interp, {"COMMAND.COM"});
-    EXPECT_FALSE(report.empty()) << shell;
-    EXPECT_EQ(interp.CurrentDosDirectory(), "D:\\DATA") << shell;
-    EXPECT_FALSE(fs::exists(fs::path(report).parent_path())) << shell << ": its temporary files stay behind";
+    test::FakeOutput errors;
+    Interpreter interp(DriveMap::FromEnvironment(environment), root / "c" / "WC30", launcher, environment, false,
+                       &errors);
+    EXPECT_EQ(Run(interp, {""}), "") << shell;
+    ASSERT_FALSE(launcher.runs.empty());
+    EXPECT_TRUE(launcher.runs.back().args.empty()) << shell;
+    EXPECT_EQ(launcher.runs.back().inherited, nullptr) << shell;
+    EXPECT_EQ(std::count(errors.written.begin(), errors.written.end(), '\n'), 1) << shell << ": " << errors.written;
+    EXPECT_NE(errors.written.find("No space left on device"), std::string::npos) << errors.written;
+  }
+}
+
+// A launch whose directory cannot be entered says so, naming the
+// directory, instead of "Bad command or file name".
+TEST_F(Tree, ALaunchWhoseDirectoryCannotBeEnteredSaysSo) {
+  Interpreter interp = Make(root / "c" / "WC30");
+  launcher.on_run = [](const platform::LaunchRequest&) {
+    platform::LaunchResult r;
+    r.outcome = platform::LaunchResult::Outcome::DirectoryNotEntered;
+    r.error_number = ENOENT;
+    return r;
+  };
+  for (const char* command : {"wcfile", ""}) {
+    EXPECT_EQ(Run(interp, {command}), "C:\\WC30 cannot be entered: No such file or directory\r\n") << command;
   }
   launcher.on_run = nullptr;
 }

@@ -67,7 +67,13 @@ void Keyboard::HandleEvent(const InputEvent& event, EventFrom from) {
       }
       throw platform::TerminalGone{};  // the terminal hung up
     case InputEvent::Kind::Interrupt: queue_.push_back(Keystroke::CtrlBreak()); return;
-    case InputEvent::Kind::WindowChanged: console_.RepaintIfResized(); return;
+    case InputEvent::Kind::WindowChanged:
+      if (hold_resizes_) {
+        deferred_resize_ = true;
+      } else {
+        console_.RepaintIfResized();
+      }
+      return;
     case InputEvent::Kind::Terminate: throw platform::SignalEnd{event.signal_number};
   }
   // Each report answers the oldest question; the last one, the newest.
@@ -86,7 +92,7 @@ platform::CursorQuestions& Keyboard::Questions() {
 
 bool Keyboard::Pump(int timeout_ms) {
   if (deferred_end_ != 0) throw platform::SignalEnd{std::exchange(deferred_end_, 0)};
-  if (std::exchange(deferred_resize_, false)) console_.RepaintIfResized();
+  if (!hold_resizes_ && std::exchange(deferred_resize_, false)) console_.RepaintIfResized();
   const std::size_t before = queue_.size();
   const InputEvent event = keys_.Next(timeout_ms);
   if (event.kind == InputEvent::Kind::Bytes) console_.InputArrived();
@@ -123,7 +129,25 @@ bool Keyboard::KeyWaiting() {
   return !queue_.empty();
 }
 
+namespace {
+
+// Holds `flag` set for a scope, the old value back at its end.
+class HeldFor {
+ public:
+  explicit HeldFor(bool& flag) : flag_(flag), old_(std::exchange(flag, true)) {}
+  ~HeldFor() { flag_ = old_; }
+  HeldFor(const HeldFor&) = delete;
+  HeldFor& operator=(const HeldFor&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+}  // namespace
+
 void Keyboard::WaitForKeyUnpainted() {
+  const HeldFor holding(hold_resizes_);
   while (queue_.empty() && !end_of_input_) {
     Pump(decoder_.HasPartial() ? platform::KeyDecoder::kEscTimeoutMs : -1);
   }
@@ -167,6 +191,11 @@ void Keyboard::KeyWait(Where where) {
     if (!key) throw platform::NormalEnd{};
     if (!key->IsCtrlBreak()) return;
   }
+}
+
+void Keyboard::KeyWaitOverChildsText(Where where) {
+  const HeldFor holding(hold_resizes_);
+  KeyWait(where);
 }
 
 void Keyboard::DiscardTypeAhead() {

@@ -35,6 +35,11 @@ class Keyboard {
   // Waits for a key and discards it, with nothing painted: for a pause over
   // lines that others wrote before the first screen.
   void WaitForKeyUnpainted();
+  // KeyWait for a pause over what a child wrote, which the grid does not
+  // hold. A resize meanwhile is carried out after the key: its repaint would
+  // wipe what the pause is there to show. The same holds in
+  // WaitForKeyUnpainted.
+  void KeyWaitOverChildsText(Where where = Where::Current());
 
   // For the line editor: the next keystroke, waiting for it; nullopt at the
   // end of redirected input.
@@ -96,7 +101,8 @@ class Keyboard {
   std::deque<platform::Keystroke> queue_;
   std::deque<platform::Keystroke> held_;  // typed ahead, for after the child
   int deferred_end_ = 0;                  // an end signal taken while a report was awaited
-  bool deferred_resize_ = false;          // a resize seen then
+  bool deferred_resize_ = false;          // a resize seen then, or during a pause over text the grid lacks
+  bool hold_resizes_ = false;             // in such a pause
   bool end_of_input_ = false;
   bool last_was_cr_ = false;
   bool asked_ahead_ = false;  // the question that goes out with the first paint

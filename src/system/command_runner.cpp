@@ -155,7 +155,7 @@ void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
       if (rest > 0) console_.WriteDirect(std::string(static_cast<std::size_t>(rest), ' '));
     }
   }
-  keyboard_.KeyWait();
+  keyboard_.KeyWaitOverChildsText();
 }
 
 }  // namespace kx::system

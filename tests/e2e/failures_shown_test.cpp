@@ -170,6 +170,54 @@ TEST(FailuresShown, OnASilentTerminalTheFailureLinesFollowWhatTheChildWrote) {
   }
 }
 
+// A pause shows what the grid does not hold: what a child wrote, or lines
+// said before the first screen. A resize meanwhile repaints nothing until
+// the key, or it would wipe what the pause is there to show.
+TEST(FailuresShown, AResizeDuringAPauseKeepsWhatItShowsUntilTheKey) {
+  struct Case {
+    const char* name;
+    bool answers;                  // the terminal answers the cursor question
+    bool missing_drive;            // a drive mapping that names no directory: the early pause
+    std::vector<std::string> shown;  // on the screen through the resizes
+    const char* after_key;         // what the key leads to
+  };
+  const Case cases[] = {
+      {"failed launch", true, false, {"WCFILE here", "WCFILE.EXE ended with status 3", std::string(kReturnToMenu)},
+       "Enter your selection...?"},
+      {"failed launch, silent terminal", false, false,
+       {"WCFILE here", "WCFILE.EXE ended with status 3", std::string(kReturnToMenu)}, "Enter your selection...?"},
+      {"early lines", true, true, {"is not a directory; D: is not a drive", "Press any key to continue"},
+       "Please enter your WC HOME directory:"},
+  };
+  for (const Case& c : cases) {
+    BbsTree bbs("#!/bin/sh\necho 'WCFILE here'\nexit 3\n");
+    std::vector<std::string> env = bbs.Environment();
+    if (c.missing_drive) SetValue(env, "KALDOREX_DRIVE_D", bbs.tmp.path() + "/srv/none");
+    PtySession pty;
+    pty.SetAnswerReports(c.answers);
+    pty.Start(env, "/");
+    if (!c.missing_drive) {
+      GoToMenu(pty);
+      pty.Type("5\r");
+    }
+    ASSERT_TRUE(pty.WaitForText(c.shown.back())) << c.name << "\n" << pty.ScreenText();
+    pty.Settle(100);
+    for (const auto& [cols, rows] : {std::pair{100, 30}, std::pair{80, 25}}) {
+      pty.Resize(cols, rows);
+      pty.Settle(300);
+    }
+    const std::string flat = FlatScreen(pty);
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(flat.find(text), std::string::npos) << c.name << ": [" << text << "] gone\n" << pty.ScreenText();
+    }
+    pty.Type("k");
+    ASSERT_TRUE(pty.WaitForText(c.after_key)) << c.name << "\n" << pty.ScreenText();
+    pty.Signal(SIGTERM);
+    EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM)) << c.name;
+    EXPECT_TRUE(pty.TermiosUnchanged()) << c.name;
+  }
+}
+
 TEST(FailuresShown, RedirectedStreamsGetTheSameBytesAsBefore) {
   FailingBbs bbs;
   const std::string answers = bbs.tmp.path() + "/answers";

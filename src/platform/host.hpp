@@ -102,6 +102,9 @@ struct LaunchRequest {
   std::vector<std::string> args;         // without argv[0]
   std::string directory;                 // host directory the child starts in
   std::vector<std::string> environment;  // the whole environment, NAME=value
+  // The operator's interactive shell: it ignores SIGTERM, and an end hangs
+  // it up instead, as a logout does.
+  bool interactive_shell = false;
 };
 
 struct LaunchResult {

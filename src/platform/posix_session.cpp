@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/posix_signals.hpp"
+#include "platform/process_table.hpp"
 
 namespace kx::platform {
 
@@ -52,24 +53,6 @@ void CrashSteps(int /*signal_number*/) {
   }
 }
 
-// /proc/PID/stat, "" where it cannot be read. Plain reads: a file stream
-// would set up the C++ locales at every start for this one line.
-std::string ProcStat(pid_t pid) { return ReadWholeFile(("/proc/" + std::to_string(pid) + "/stat").c_str()); }
-
-// The parent of `pid`, read from /proc where the system has it.
-pid_t ParentOf(pid_t pid) {
-  if (pid == ::getpid()) return ::getppid();
-  const std::string text = ProcStat(pid);
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  // After ") S " comes the parent's pid.
-  try {
-    return static_cast<pid_t>(std::stol(text.substr(close + 4)));
-  } catch (...) {
-    return -1;
-  }
-}
-
 // The group of the job-control shell the program runs under: the first
 // ancestor in the same session but in another group (`sh -c` wrappers
 // share the program's group). -1 when there is none: the group is then
@@ -96,6 +79,7 @@ bool TouchesTerminal(TerminalStep step) {
     case TerminalStep::SaveChilds:
     case TerminalStep::TakeForeground:
     case TerminalStep::ContinueChildGroup:
+    case TerminalStep::WakeLeftoverReaders:
     case TerminalStep::GiveBackReadAhead:
     case TerminalStep::ForgetScreen:
     case TerminalStep::Stop:
@@ -125,21 +109,23 @@ pid_t PosixSession::ChildsForegroundGroup() const {
   return foreground;
 }
 
+int PosixSession::TerminalForJob() const { return ::tcgetpgrp(fd_) == ::getpgrp() ? fd_ : -1; }
+
 void PosixSession::ChildStarted(pid_t child) {
   child_ = child;
-  child_group_ = ::getpgid(child);
+  child_group_ = child;  // each child leads a group of its own
+  childs_foreground_ = -1;
   child_killed_ = false;
   Fire(TerminalEvent::ChildStarted);
 }
 
-void PosixSession::ChildStopped(pid_t child, int stop_signal) {
+void PosixSession::ChildStopped(pid_t child, int /*stop_signal*/) {
   child_ = child;
-  child_group_ = ::getpgid(child);
-  // The kernel discards SIGTSTP, SIGTTIN and SIGTTOU in an orphaned group:
-  // a child of the program's group stopped by one proves a job-control
-  // shell is there. A SIGSTOP proves nothing.
-  const bool job_control = operator_group_ > 0 || (stop_signal != SIGSTOP && child_group_ == ::getpgrp());
-  Fire(job_control ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
+  // The job's group is never orphaned (the program is its parent, in
+  // another group of the session), so the kernel stops it by any stop
+  // signal; only a job-control shell above the program would ever
+  // continue the program, and with it the job.
+  Fire(operator_group_ > 0 ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
 }
 
 void PosixSession::TakeBack() {
@@ -219,6 +205,9 @@ void PosixSession::Do(TerminalStep step) {
     case S::GiveForegroundToChild:
       if (childs_foreground_ > 0) GiveForeground(childs_foreground_);
       return;
+    case S::WakeLeftoverReaders:
+      if (child_group_ > 0) ::kill(-child_group_, SIGTTIN);
+      return;
     case S::ContinueChildGroup:
       if (child_group_ > 0) {
         ::kill(-child_group_, SIGCONT);
@@ -228,11 +217,15 @@ void PosixSession::Do(TerminalStep step) {
       return;
     case S::DiscardInput: ::tcflush(fd_, TCIFLUSH); return;
     case S::Stop: {
-      // SIGTSTP at its default: in an orphaned group the kernel discards it,
-      // and a program nobody could continue does not stop.
+      // SIGTSTP at its default, to the program's whole group, as a Ctrl+Z
+      // would have been: a wrapper (`sh -c`) the program runs under stops
+      // too, so the job-control shell sees its whole job stopped. In an
+      // orphaned group the kernel discards it: a program nobody could
+      // continue does not stop. (Sent to the caller's own group, it is taken
+      // before kill returns.)
       {
         const SignalSetFor at_default(SIGTSTP, SIG_DFL);
-        ::raise(SIGTSTP);
+        ::kill(0, SIGTSTP);
       }
       stopped_ = true;
       return;

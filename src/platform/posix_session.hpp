@@ -36,11 +36,18 @@ class PosixSession {
 
   void Start() { Fire(TerminalEvent::Start); }
   void HandOver() { Fire(TerminalEvent::HandOver); }
-  // From the launcher: the child runs (interrupts are ignored by now).
+  // The terminal a new job's group is given as it starts, -1 when the
+  // program does not hold it (in the background after bg, or no
+  // controlling terminal).
+  int TerminalForJob() const;
+  // From the launcher: the child runs, the leader of a group of its own
+  // (interrupts are ignored by now).
   void ChildStarted(pid_t child);
   // From the launcher: the child stopped with `stop_signal`. Returns once
   // the child may go on.
   void ChildStopped(pid_t child, int stop_signal);
+  // From the launcher: the child's end is seen, before it is reaped.
+  void ChildEndSeen() { Fire(TerminalEvent::ChildEnded); }
   // From the launcher: the child ended, killed by a signal or not.
   void ChildEnded(bool killed) { child_killed_ = killed; }
   void TakeBack();

@@ -2,6 +2,8 @@
 #include "platform/posix_signals.hpp"
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -45,6 +47,9 @@ constexpr auto kRoutedSignals = [] {
   return signals;
 }();
 
+// As kJobGraceMs: the time a crash gives a job's leader to end on the hang-up.
+constexpr int kCrashJobGraceMs = 2000;
+
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Each routed signal has a pending flag, so none is lost however many
@@ -55,7 +60,7 @@ volatile sig_atomic_t g_end_taken = 0;
 
 // Only a wake-up for poll(): it may fill up, the flags hold the signals.
 int g_wake_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_running_child = 0;
+volatile sig_atomic_t g_running_job = 0;
 void (*g_crash_hook)(int) = nullptr;
 
 void Wake() {
@@ -77,9 +82,31 @@ void OnQueuedSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// The crash's share of a job's end, with async-signal-safe calls only: the
+// leader is not reaped, so the group's number stays the job's meanwhile.
+void EndRunningJob() {
+  const auto leader = static_cast<pid_t>(g_running_job);
+  if (leader <= 0) return;
+  constexpr int kStepMs = 20;
+  for (int waited_ms = 0; waited_ms < kCrashJobGraceMs; waited_ms += kStepMs) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == leader) {
+      break;
+    }
+    timespec step{0, kStepMs * 1000000L};
+    ::nanosleep(&step, nullptr);
+  }
+  ::kill(-leader, SIGKILL);
+}
+
 void OnCrash(int signal_number) {
-  if (g_running_child > 0) ::kill(static_cast<pid_t>(g_running_child), SIGHUP);
+  // The job first, so that it writes nothing after the terminal is put back.
+  if (const auto leader = static_cast<pid_t>(g_running_job); leader > 0) {
+    ::kill(-leader, SIGHUP);
+    ::kill(-leader, SIGCONT);
+  }
   if (g_crash_hook) g_crash_hook(signal_number);
+  EndRunningJob();
   ::raise(signal_number);  // installed with SA_RESETHAND: now at its default
 }
 
@@ -234,6 +261,6 @@ WriteOutcome WriteAll(int fd, std::string_view bytes) {
   return outcome;
 }
 
-void SetRunningChild(int pid) { g_running_child = pid; }
+void SetRunningJob(int leader) { g_running_job = leader; }
 
 }  // namespace kx::platform

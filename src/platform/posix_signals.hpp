@@ -68,9 +68,11 @@ int PendingEndSignal();
 bool SignalsPending();
 // Queues a signal again (one taken but left for later).
 void QueueSignal(int signal_number);
-// The child being waited for (0: none); a crash hangs it up rather than
-// leaving it behind.
-void SetRunningChild(int pid);
+// The job being waited for, by its leader's pid, which is its group's
+// number (0: none). A crash hangs its whole group up and continues it,
+// gives it up to the job's grace time, then kills what is left, rather
+// than leave it behind on the terminal.
+void SetRunningJob(int leader);
 
 enum class WriteOutcome { Written, GaveUp, Failed };
 // The one write loop for every descriptor: the terminal (non-blocking),

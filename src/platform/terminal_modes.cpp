@@ -22,9 +22,16 @@ constexpr S kStart[] = {S::SaveOperators, S::ApplyRaw};
 // What the terminal holds is read before the line mode would turn its CRs
 // into LFs, and before keys typed in for the child could pass it.
 constexpr S kHandOver[] = {S::PaintLastFrame, S::GiveBackReadAhead, S::TakeWaitingKeys, S::ApplyOperators};
-// Only now are interrupts ignored and the child in the foreground: a Ctrl+C
-// among the keys typed ahead is the child's interrupt.
-constexpr S kChildStarted[] = {S::TypeAheadIntoChild};
+// Only now are interrupts ignored and the child's group in the foreground
+// (it took the terminal itself before its first instruction; this makes
+// sure of it): a Ctrl+C among the keys typed ahead is the child's interrupt.
+constexpr S kChildStarted[] = {S::GiveForegroundToChild, S::TypeAheadIntoChild};
+// The job's group holds the terminal until its leader is seen to end;
+// then at once the program's group does, so that nothing the job left
+// running reads the keys typed next. A read such a leftover began while
+// it was in the foreground would go on waiting for keys: SIGTTIN makes
+// it look again, and in its group, orphaned now, the read fails.
+constexpr S kChildEnded[] = {S::TakeForeground, S::WakeLeftoverReaders};
 constexpr S kChildStopped[] = {S::SaveChilds, S::TakeForeground, S::ApplyOperators, S::Stop};
 constexpr S kChildStoppedOrphaned[] = {S::ContinueChildGroup};
 constexpr S kChildContinued[] = {S::ApplyChilds, S::GiveForegroundToChild, S::ContinueChildGroup};
@@ -47,6 +54,10 @@ constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
 // foreground: the terminal is taken back, then put as the operator had it.
 constexpr S kCrashFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators, S::DieBySignal};
 constexpr S kDie[] = {S::DieBySignal};
+// A crash signal sent while stopped is acted on at the continue: the
+// terminal is then the program's again, in the operator's settings or the
+// shell's; a stopped job's may have any mode set.
+constexpr S kCrashStoppedAtMenu[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
 
 struct Row {
   M mode;
@@ -78,6 +89,7 @@ constexpr Row kTable[] = {
     {M::Child, E::ChildStarted, M::Child, kChildStarted},
     {M::Child, E::ChildStopped, M::StoppedWithChild, kChildStopped},
     {M::Child, E::ChildStoppedOrphaned, M::Child, kChildStoppedOrphaned},
+    {M::Child, E::ChildEnded, M::Child, kChildEnded},
     {M::Child, E::ChildExited, M::Raw, kChildExited},
     {M::Child, E::ChildKilled, M::Raw, kChildKilled},
     {M::Child, E::ContinuedToEnd, M::Operator, {}},
@@ -90,31 +102,42 @@ constexpr Row kTable[] = {
     // kill %1 (SIGTERM, SIGCONT) on the stopped job: the terminal is the
     // operator's shell's, and is not touched again.
     {M::StoppedAtMenu, E::ContinuedToEnd, M::Operator, {}},
-    {M::StoppedAtMenu, E::Crash, M::Operator, kDie},
+    {M::StoppedAtMenu, E::Crash, M::Operator, kCrashStoppedAtMenu},
 
     {M::StoppedWithChild, E::Continued, M::Child, kChildContinued},
     {M::StoppedWithChild, E::ContinuedInBackground, M::StoppedWithChild, kStopAgain},
     // The child must run to take its end signal.
     {M::StoppedWithChild, E::ContinuedToEnd, M::Operator, kChildStoppedOrphaned},
-    {M::StoppedWithChild, E::Crash, M::Operator, kDie},
+    {M::StoppedWithChild, E::Crash, M::Operator, kCrashFromChild},
 };
 
 constexpr std::array<std::string_view, 5> kModeNames = {"Operator", "Raw", "Child", "StoppedAtMenu",
                                                         "StoppedWithChild"};
-constexpr std::array<std::string_view, 14> kEventNames = {
-    "Start",          "HandOver",    "ChildStarted", "ChildStopped", "ChildStoppedOrphaned",
-    "ChildExited",    "ChildKilled", "SuspendAsked", "Continued",    "ContinuedInBackground",
-    "ContinuedToEnd", "End",         "EndBySignal",  "Crash"};
-constexpr std::array<std::string_view, 21> kStepNames = {"SaveOperators",      "ApplyRaw",
-                                                         "ApplyOperators",     "AdoptChildsIfLineMode",
-                                                         "SaveChilds",         "ApplyChilds",
-                                                         "TakeForeground",     "GiveForegroundToChild",
-                                                         "ContinueChildGroup", "SendReset",
-                                                         "PaintLastFrame",     "GiveBackReadAhead",
-                                                         "TakeWaitingKeys",    "TypeAheadIntoChild",
-                                                         "TakeBackTypeAhead",  "AskCursorPosition",
-                                                         "ForgetScreen",       "Repaint",
-                                                         "DiscardInput",       "Stop",
+constexpr std::array<std::string_view, 15> kEventNames = {
+    "Start",       "HandOver",    "ChildStarted", "ChildStopped", "ChildStoppedOrphaned",  "ChildEnded",
+    "ChildExited", "ChildKilled", "SuspendAsked", "Continued",    "ContinuedInBackground", "ContinuedToEnd",
+    "End",         "EndBySignal", "Crash"};
+constexpr std::array<std::string_view, 22> kStepNames = {"SaveOperators",
+                                                         "ApplyRaw",
+                                                         "ApplyOperators",
+                                                         "AdoptChildsIfLineMode",
+                                                         "SaveChilds",
+                                                         "ApplyChilds",
+                                                         "TakeForeground",
+                                                         "GiveForegroundToChild",
+                                                         "ContinueChildGroup",
+                                                         "WakeLeftoverReaders",
+                                                         "SendReset",
+                                                         "PaintLastFrame",
+                                                         "GiveBackReadAhead",
+                                                         "TakeWaitingKeys",
+                                                         "TypeAheadIntoChild",
+                                                         "TakeBackTypeAhead",
+                                                         "AskCursorPosition",
+                                                         "ForgetScreen",
+                                                         "Repaint",
+                                                         "DiscardInput",
+                                                         "Stop",
                                                          "DieBySignal"};
 
 struct ConsoleStepRow {

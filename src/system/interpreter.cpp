@@ -363,7 +363,7 @@ void Interpreter::RunProgram(const Words& words, ChildSession& session) {
   }
   session.HandOver();
   platform::LaunchRequest request{found->path.string(), SplitArguments(words.rest), CurrentHostDirectory().string(),
-                                  environment_};
+                                  environment_, false};
   const platform::LaunchResult result = launcher_.Run(request);
   NoteEnding(words.first, result);
   if (result.outcome == platform::LaunchResult::Outcome::NoMemory) {
@@ -412,8 +412,8 @@ void Interpreter::RunDosProgram(const fs::path& file, const std::string& argumen
     return;
   }
   session.HandOver();
-  const platform::LaunchResult result = launcher_.Run(
-      {emulator->string(), std::get<std::vector<std::string>>(command), CurrentHostDirectory().string(), environment_});
+  const platform::LaunchResult result = launcher_.Run({emulator->string(), std::get<std::vector<std::string>>(command),
+                                                       CurrentHostDirectory().string(), environment_, false});
   NoteEnding(file.filename().string(), result);
   if (result.outcome != platform::LaunchResult::Outcome::Ran) Say(session, kBadCommand);
 }

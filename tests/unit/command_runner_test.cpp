@@ -80,8 +80,9 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     EXPECT_EQ(FailureOf("X"), c.code);
     EXPECT_EQ(rig.terminal.modes,
               (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators",
-                                        "TypeAheadIntoChild", "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw",
-                                        "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
+                                        "GiveForegroundToChild", "TypeAheadIntoChild", "TakeForeground",
+                                        "AdoptChildsIfLineMode", "ApplyRaw", "AskCursorPosition", "TakeBackTypeAhead",
+                                        "SendReset", "ForgetScreen"}));
   }
 }
 

@@ -19,9 +19,10 @@ using E = TerminalEvent;
 using S = TerminalStep;
 
 constexpr M kModes[] = {M::Operator, M::Raw, M::Child, M::StoppedAtMenu, M::StoppedWithChild};
-constexpr E kEvents[] = {E::Start,          E::HandOver,    E::ChildStarted, E::ChildStopped, E::ChildStoppedOrphaned,
-                         E::ChildExited,    E::ChildKilled, E::SuspendAsked, E::Continued,    E::ContinuedInBackground,
-                         E::ContinuedToEnd, E::End,         E::EndBySignal,  E::Crash};
+constexpr E kEvents[] = {
+    E::Start,       E::HandOver,    E::ChildStarted, E::ChildStopped, E::ChildStoppedOrphaned,  E::ChildEnded,
+    E::ChildExited, E::ChildKilled, E::SuspendAsked, E::Continued,    E::ContinuedInBackground, E::ContinuedToEnd,
+    E::End,         E::EndBySignal, E::Crash};
 
 // One line per transition: "Mode Event -> Next: Step Step ...".
 std::string Line(M mode, E event) {
@@ -48,7 +49,8 @@ TEST(TerminalModes, EveryTransition) {
       "Raw End -> Operator: ApplyOperators",
       "Raw EndBySignal -> Operator: DiscardInput ApplyOperators",
       "Raw Crash -> Operator: SendReset ApplyOperators DieBySignal",
-      "Child ChildStarted -> Child: TypeAheadIntoChild",
+      "Child ChildStarted -> Child: GiveForegroundToChild TypeAheadIntoChild",
+      "Child ChildEnded -> Child: TakeForeground WakeLeftoverReaders",
       "Child ChildStopped -> StoppedWithChild: SaveChilds TakeForeground ApplyOperators Stop",
       "Child ChildStoppedOrphaned -> Child: ContinueChildGroup",
       "Child ChildExited -> Raw: TakeForeground AdoptChildsIfLineMode ApplyRaw AskCursorPosition TakeBackTypeAhead "
@@ -61,11 +63,11 @@ TEST(TerminalModes, EveryTransition) {
       "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
       "StoppedAtMenu ContinuedInBackground -> StoppedAtMenu: Stop",
       "StoppedAtMenu ContinuedToEnd -> Operator:",
-      "StoppedAtMenu Crash -> Operator: DieBySignal",
+      "StoppedAtMenu Crash -> Operator: SendReset ApplyOperators DieBySignal",
       "StoppedWithChild Continued -> Child: ApplyChilds GiveForegroundToChild ContinueChildGroup",
       "StoppedWithChild ContinuedInBackground -> StoppedWithChild: Stop",
       "StoppedWithChild ContinuedToEnd -> Operator: ContinueChildGroup",
-      "StoppedWithChild Crash -> Operator: DieBySignal",
+      "StoppedWithChild Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
   };
   // Every pair the table knows, and no other.
   std::set<std::string> produced;
@@ -107,6 +109,7 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
       const std::string line = Line(mode, event);
       bool set_before_foreground = false;
       bool reset_seen = false;
+      bool given_to_child = false;
       for (const S step : steps) {
         // A setting made from a background group stops the program (SIGTTOU).
         if (step == S::TakeForeground) {
@@ -118,9 +121,12 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
           EXPECT_FALSE(reset_seen) << line;
         }
         if (step == S::SendReset) reset_seen = true;
-        // Keys go into the terminal only once the child runs.
+        // Keys go into the terminal only once the child runs and its group
+        // holds the terminal: a Ctrl+C among them is the child's.
+        if (step == S::GiveForegroundToChild) given_to_child = true;
         if (step == S::TypeAheadIntoChild) {
           EXPECT_EQ(event, E::ChildStarted) << line;
+          EXPECT_TRUE(given_to_child) << line;
         }
         // Nothing is discarded but at an end by a signal.
         if (step == S::DiscardInput) {

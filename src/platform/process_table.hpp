@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// What the system's process table (/proc) tells about other processes:
+// a parent, and whether a process group still has members.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+
+namespace kx::platform {
+
+// The parent of `pid`, -1 where it cannot be read.
+pid_t ParentOf(pid_t pid);
+
+// Whether a live process other than `leader` is in `group` (zombies do not
+// count); nullopt where the system has no process table to read.
+std::optional<bool> GroupHasOthers(pid_t group, pid_t leader);
+
+}  // namespace kx::platform

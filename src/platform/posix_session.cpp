@@ -10,6 +10,7 @@
 
 #include "platform/posix_signals.hpp"
 #include "platform/process_table.hpp"
+#include "platform/terminal_capabilities.hpp"
 
 namespace kx::platform {
 
@@ -93,8 +94,13 @@ bool TouchesTerminal(TerminalStep step) {
 PosixSession::PosixSession(int fd) : fd_(fd) { SetCrashHook(CrashSteps); }
 
 void PosixSession::SetCrashReset(std::string_view text) {
+  // A reset too long for the handler's copy (an entry's rmcup of kilobytes)
+  // gives way to the built-in one, of the xterm forms: never half of one,
+  // never none.
+  const std::string built_in = ChildResetSequence(TerminalCapabilities{}) + HandBackSequence(TerminalCapabilities{});
+  static_assert(sizeof g_crash_reset >= 256, "the built-in reset fits");
+  if (text.size() > sizeof g_crash_reset) text = built_in;
   g_crash_reset_bytes = 0;
-  if (text.size() > sizeof g_crash_reset) return;  // none rather than half of one
   text.copy(g_crash_reset, text.size());
   g_crash_reset_bytes = text.size();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 namespace kx::e2e {
@@ -24,6 +25,10 @@ void RunAsJobThat(OnStop on_stop) {
   }
   ::setpgid(job, job);
   for (const int s : {SIGTTOU, SIGTSTP, SIGINT, SIGQUIT}) ::signal(s, SIG_IGN);
+  sigset_t told;
+  sigemptyset(&told);
+  sigaddset(&told, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &told, nullptr);
   termios line_mode{};
   ::tcgetattr(STDIN_FILENO, &line_mode);
   ::tcsetpgrp(STDIN_FILENO, job);
@@ -35,7 +40,13 @@ void RunAsJobThat(OnStop on_stop) {
   for (;;) {
     int status = 0;
     if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
-    if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    if (!WIFSTOPPED(status)) {
+      const int shell_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (on_stop != OnStop::FgWhenTold) _exit(shell_status);
+      const std::string ended = "[job ended " + std::to_string(shell_status) + "]\r\n";
+      say(ended.c_str());
+      for (;;) ::pause();
+    }
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     termios now{};
     ::tcgetattr(STDIN_FILENO, &now);
@@ -54,7 +65,12 @@ void RunAsJobThat(OnStop on_stop) {
     say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
                                                        : "\r\n[job stopped, raw]\r\n");
     if (on_stop == OnStop::FgInLineMode) ::tcsetattr(STDIN_FILENO, TCSANOW, &line_mode);
-    ::usleep(600 * 1000);
+    if (on_stop == OnStop::FgWhenTold) {
+      int signal_number = 0;
+      ::sigwait(&told, &signal_number);
+    } else {
+      ::usleep(600 * 1000);
+    }
     ::tcsetpgrp(STDIN_FILENO, job);
     ::kill(-job, SIGCONT);
     say("[job continued]\r\n");

@@ -99,6 +99,7 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
     // gets the rest of the time; then whatever is left is killed, before
     // the leader is reaped.
     bool left = !LeaderEnded(leader);
+    if (!left && interactive_shell) HangUpShellsJobs(leader);
     if (!left) {
       std::optional<bool> others;
       while ((others = GroupHasOthers(leader, leader)).value_or(true) && NowMs() < end_deadline_ms) {
@@ -131,6 +132,20 @@ void PosixLauncher::EndJob(pid_t leader, int signal_number, bool interactive_she
   if (foreground > 0 && foreground != leader) {
     ::kill(-foreground, SIGHUP);
     ::kill(-foreground, SIGCONT);
+  }
+}
+
+// A shell hangs up its jobs when it is hung up, but one that saw the
+// terminal hang up first ends as at the end of its input, and leaves them
+// running. What a login gives the shell, the program gives its jobs: every
+// group of the session started since the shell (none of them can be the
+// operator's or an earlier utility's) is hung up and continued once the
+// shell has ended. A job that left the session is its own affair.
+void PosixLauncher::HangUpShellsJobs(pid_t shell) {
+  for (const pid_t group : GroupsStartedSince(shell)) {
+    if (group == shell) continue;
+    ::kill(-group, SIGHUP);
+    ::kill(-group, SIGCONT);
   }
 }
 

@@ -28,6 +28,7 @@ class PosixLauncher : public Launcher {
  private:
   int WaitForJob(pid_t leader, bool interactive_shell);
   void EndJob(pid_t leader, int signal_number, bool interactive_shell);
+  void HangUpShellsJobs(pid_t shell);
 
   PosixSession* session_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "e2e/e2e_common.hpp"
@@ -113,6 +114,31 @@ TEST(Jobs, AnEndWhileAUtilityRunsEndsItsWholeJob) {
     KillIfLeft(pty, sleeping[0]);
     KillIfLeft(pty, stubborn);
   }
+}
+
+// The link drops (the terminal hangs up) while the shell drop's bash has a
+// background job running: the shell is hung up as at a logout and given
+// the time to hang up its own jobs, so the job ends as under a plain login.
+TEST(Jobs, AHangUpDuringTheShellDropEndsTheShellsBackgroundJobs) {
+  BbsTree bbs;
+  std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";
+  auto env = bbs.Environment();
+  SetValue(env, "SHELL", "/bin/bash");
+  const std::string pid_file = bbs.tmp.path() + "/writer";
+  const std::string written = bbs.tmp.path() + "/written";
+  PtySession pty;
+  pty.Start(env);
+  GoToMenu(pty);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  pty.Type("sh -c 'while :; do echo x >> \"$0\"; sleep 0.1; done' '" + written + "' & echo $! > '" + pid_file + "'\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return PidIn(pid_file) > 0; })) << pty.ScreenText();
+  const pid_t writer = PidIn(pid_file);
+  ASSERT_TRUE(pty.WaitUntil([&] { return !ReadFile(written).empty(); }));
+  pty.CloseMaster();
+  EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGHUP));
+  EXPECT_TRUE(WaitUntilGone(pty, writer)) << "the shell's background job outlived the hang-up";
+  KillIfLeft(pty, writer);
 }
 
 }  // namespace

@@ -58,7 +58,6 @@ void Painter::Repaint() {
 }
 
 void Painter::HandOver() {
-  handed_over_ = true;
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
   if (WindowTooSmall()) {
@@ -89,13 +88,9 @@ void Painter::Forget() {
   small_notice_shown_ = false;
 }
 
-void Painter::Release() {
-  // After children, whatever one left set is reset first (the crash and
-  // signal paths send the same); the cursor then goes back to where the
-  // program leaves it, and the terminal to its own colours and shape. A
-  // run that started none sends only what the terminal's entry lists.
-  if (terminal_ && handed_over_) SendReset();
-  Paint();
+void Painter::Release() { Paint(); }
+
+void Painter::HandBack() {
   if (!terminal_) return;
   std::string out;
   if (WindowTooSmall()) out += BelowTheLine();

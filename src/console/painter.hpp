@@ -42,9 +42,11 @@ class Painter {
   void SendReset();
   // What the terminal shows was written by someone else.
   void Forget();
-  // The terminal back as the program leaves it: after children the reset
-  // first, then the last frame, the terminal's own cursor and colours.
+  // The last frame, where there is no terminal session to end: without a
+  // terminal, nothing more is sent.
   void Release();
+  // The terminal's own cursor and colours, as the program leaves it.
+  void HandBack();
 
   // The window is smaller than the screen (the label row aside): it shows
   // only a line saying so.
@@ -64,7 +66,6 @@ class Painter {
   platform::Renderer renderer_;
   platform::CursorState cursor_;
   platform::TerminalSize window_;  // the terminal's size, as last asked
-  bool handed_over_ = false;       // the terminal has been a child's at least once
   bool small_notice_shown_ = false;
 };
 

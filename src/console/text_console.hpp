@@ -98,6 +98,8 @@ class TextConsole {
   // Gives the terminal back: cursor shown at the print position with the
   // terminal's own shape, colours reset; the cells stay.
   void Release();
+  // The terminal's own colours, cursor and shape, for the end.
+  void HandBack() { painter_.HandBack(); }
 
   bool output_to_stdout() const { return output_to_stdout_; }
   Screen& screen() { return screen_; }

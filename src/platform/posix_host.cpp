@@ -321,6 +321,7 @@ bool PosixHost::ScreenCannotBeDrawn() const {
 }
 
 void PosixHost::Finish(int signal_number) {
+  if (parts_->terminal) return;
   parts_->stdin_input.GiveBackReadAhead();  // for whoever reads standard input next
   if (signal_number == 0) return;
   ::signal(signal_number, SIG_DFL);

@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 
+#include "platform/failure.hpp"
 #include "platform/posix_signals.hpp"
 #include "platform/process_table.hpp"
 #include "platform/terminal_capabilities.hpp"
@@ -93,6 +95,16 @@ bool TouchesTerminal(TerminalStep step) {
 
 PosixSession::PosixSession(int fd) : fd_(fd) { SetCrashHook(CrashSteps); }
 
+void PosixSession::DieBy(int signal_number) {
+  if (signal_number == 0) return;
+  ::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+}
+
 void PosixSession::SetCrashReset(std::string_view text) {
   // A reset too long for the handler's copy (an entry's rmcup of kilobytes)
   // gives way to the built-in one, of the xterm forms: never half of one,
@@ -106,7 +118,7 @@ void PosixSession::SetCrashReset(std::string_view text) {
 }
 
 bool PosixSession::MayUseTerminal() const {
-  return (mode_ != TerminalMode::Operator || in_steps_) && TerminalIsOurs(fd_, operator_group_);
+  return (walker_.mode() != TerminalMode::Operator || walker_.InTransition()) && TerminalIsOurs(fd_, operator_group_);
 }
 
 pid_t PosixSession::ChildsForegroundGroup() const {
@@ -122,6 +134,7 @@ void PosixSession::ChildStarted(pid_t child) {
   child_group_ = child;  // each child leads a group of its own
   childs_foreground_ = -1;
   child_killed_ = false;
+  reset_owed_ = true;  // whatever the child sets, the next reset puts back
   Fire(TerminalEvent::ChildStarted);
 }
 
@@ -135,6 +148,11 @@ void PosixSession::ChildStopped(pid_t child, int /*stop_signal*/) {
 }
 
 void PosixSession::TakeBack() {
+  // An end asked for while the child ran goes from the child's mode to the
+  // end itself: no raw mode, no cursor question, no reset on the way.
+  if (const int signal_number = PendingEndSignal(); signal_number != 0 && walker_.mode() == TerminalMode::Child) {
+    throw SignalEnd{signal_number};
+  }
   Fire(child_killed_ ? TerminalEvent::ChildKilled : TerminalEvent::ChildExited);
   child_killed_ = false;
   child_ = -1;
@@ -145,41 +163,39 @@ TerminalEvent PosixSession::ContinueEvent() const {
   return PendingEndSignal() ? TerminalEvent::ContinuedToEnd : TerminalEvent::ContinuedInBackground;
 }
 
-void PosixSession::Fire(TerminalEvent event) {
-  const TerminalTransition transition = NextTerminalMode(mode_, event);
-  if (!transition.known) return;
-  mode_ = transition.next;
-  g_crash_mode = static_cast<std::sig_atomic_t>(mode_);
-  SetSignalMode(mode_);
-  stopped_ = false;
-  struct InSteps {
-    bool& flag;
-    explicit InSteps(bool& f) : flag(f) { flag = true; }
-    ~InSteps() { flag = false; }
-    InSteps(const InSteps&) = delete;
-    InSteps& operator=(const InSteps&) = delete;
-  };
-  {
-    const InSteps in_steps(in_steps_);
-    for (const TerminalStep step : transition.steps) Do(step);
-  }
-  // Continued after a stop of its own: where the program now stands decides.
-  if (stopped_) Fire(ContinueEvent());
+void PosixSession::End(int signal_number) {
+  end_signal_ = signal_number;
+  Fire(signal_number != 0 ? TerminalEvent::EndBySignal : TerminalEvent::End);
 }
 
-void PosixSession::Do(TerminalStep step) {
+void PosixSession::EnterMode(TerminalMode mode) {
+  g_crash_mode = static_cast<std::sig_atomic_t>(mode);
+  SetSignalMode(mode);
+}
+
+bool PosixSession::BeforeStep(TerminalStep step) {
   using S = TerminalStep;
-  if (TouchesTerminal(step) && !TerminalIsOurs(fd_, operator_group_)) return;
+  if (TouchesTerminal(step) && !TerminalIsOurs(fd_, operator_group_)) return false;
+  // No question is asked with an end pending: its answer would be left for
+  // the operator's shell to read.
+  if (step == S::AskCursorPosition) return PendingEndSignal() == 0;
+  // The reset once for each child: never twice for one, never without one.
+  if (step == S::SendReset) return std::exchange(reset_owed_, false);
+  return true;
+}
+
+std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
+  using S = TerminalStep;
   switch (step) {
     case S::SaveOperators:
       operator_group_ = FindOperatorGroup();
       if (termios current{}; ::tcgetattr(fd_, &current) == 0) operators_ = current;
       Publish();
-      return;
-    case S::ApplyRaw: ApplyRaw(); return;
+      return std::nullopt;
+    case S::ApplyRaw: ApplyRaw(); return std::nullopt;
     case S::ApplyOperators:
       if (operators_) Apply(*operators_);
-      return;
+      return std::nullopt;
     case S::AdoptChildsIfLineMode: {
       // As job-control shells do: only a line mode with echo is the
       // operator's own (an stty made in the shell drop); a child that left
@@ -189,39 +205,39 @@ void PosixSession::Do(TerminalStep step) {
         operators_ = current;
         Publish();
       }
-      return;
+      return std::nullopt;
     }
     case S::SaveChilds: {
       termios current{};
       childs_.reset();
       if (::tcgetattr(fd_, &current) == 0) childs_ = current;
       childs_foreground_ = ChildsForegroundGroup();
-      return;
+      return std::nullopt;
     }
     case S::ApplyChilds:
       if (childs_) Apply(*childs_);
-      return;
+      return std::nullopt;
     case S::TakeForeground:
       // A shell drop holds the terminal in a group of its own, or left it to
       // a group that is gone; the operator's shell keeps it when it has it.
       if (const pid_t foreground = ::tcgetpgrp(fd_); foreground != ::getpgrp() && foreground != operator_group_) {
         GiveForeground(::getpgrp());
       }
-      return;
+      return std::nullopt;
     case S::GiveForegroundToChild:
       if (childs_foreground_ > 0) GiveForeground(childs_foreground_);
-      return;
+      return std::nullopt;
     case S::WakeLeftoverReaders:
       if (child_group_ > 0) ::kill(-child_group_, SIGTTIN);
-      return;
+      return std::nullopt;
     case S::ContinueChildGroup:
       if (child_group_ > 0) {
         ::kill(-child_group_, SIGCONT);
       } else if (child_ > 0) {
         ::kill(child_, SIGCONT);
       }
-      return;
-    case S::DiscardInput: ::tcflush(fd_, TCIFLUSH); return;
+      return std::nullopt;
+    case S::DiscardInput: ::tcflush(fd_, TCIFLUSH); return std::nullopt;
     case S::Stop: {
       // SIGTSTP at its default, to the program's whole group, as a Ctrl+Z
       // would have been: a wrapper (`sh -c`) the program runs under stops
@@ -233,18 +249,11 @@ void PosixSession::Do(TerminalStep step) {
         const SignalSetFor at_default(SIGTSTP, SIG_DFL);
         ::kill(0, SIGTSTP);
       }
-      stopped_ = true;
-      return;
+      // Continued after a stop of its own: where the program now stands decides.
+      return ContinueEvent();
     }
-    case S::DieBySignal: return;  // the caller raises the end signal once everything is put back
-    case S::AskCursorPosition:
-      // No question is asked with an end pending: its answer would be left
-      // for the operator's shell to read.
-      if (console_ && !PendingEndSignal()) console_->AskCursorPosition();
-      return;
-    default:
-      if (console_) DoConsoleStep(*console_, step);
-      return;
+    case S::DieBySignal: DieBy(end_signal_); return std::nullopt;
+    default: return std::nullopt;  // the console's steps are the walker's
   }
 }
 
@@ -268,7 +277,7 @@ void PosixSession::ApplyRaw() {
 
 void PosixSession::UndoLineModeOnTypeAhead(std::string& bytes) {
   // During a hand-over every byte came through the operator's line mode.
-  const bool line_mode = mode_ == TerminalMode::Child && operators_ && (operators_->c_iflag & ICRNL);
+  const bool line_mode = walker_.mode() == TerminalMode::Child && operators_ && (operators_->c_iflag & ICRNL);
   for (std::size_t i = 0; i < bytes.size() && (line_mode || typed_ahead_ > 0); ++i) {
     if (bytes[i] == '\n') bytes[i] = '\r';
     if (!line_mode) --typed_ahead_;

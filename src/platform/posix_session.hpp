@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The terminal session on POSIX: carries out the steps of the mode table
-// (terminal_modes) on the controlling terminal. It owns the termios copies,
-// the foreground-group calls and the async-signal-safe copies the crash
-// path reads; the console's steps go through ConsoleSteps.
+// The terminal session on POSIX: the terminal's own steps of the mode table
+// (terminal_modes), walked by the one walker (terminal_session), on the
+// controlling terminal. It owns the termios copies, the foreground-group
+// calls, the program's own stop and death and the async-signal-safe copies
+// the crash path reads; the console's steps go through ConsoleSteps.
 #pragma once
 
 #include <sys/types.h>
@@ -14,14 +15,15 @@
 
 #include "platform/host.hpp"
 #include "platform/terminal_modes.hpp"
+#include "platform/terminal_session.hpp"
 
 namespace kx::platform {
 
-class PosixSession {
+class PosixSession : public TerminalControl {
  public:
   explicit PosixSession(int fd);
 
-  void SetConsoleSteps(ConsoleSteps* steps) { console_ = steps; }
+  void SetConsoleSteps(ConsoleSteps* steps) { walker_.SetConsoleSteps(steps); }
   // The reset the crash path sends (kept where a signal handler reads it).
   static void SetCrashReset(std::string_view text);
   // While the keys come from redirected standard input the terminal's own
@@ -29,7 +31,7 @@ class PosixSession {
   // SIGINT (Ctrl+Break): raw mode then keeps the signal keys.
   void KeepSignalKeys(bool keep) { keep_signal_keys_ = keep; }
 
-  TerminalMode mode() const { return mode_; }
+  TerminalMode mode() const { return walker_.mode(); }
   // Whether the program may use the terminal now: it is in no mode of the
   // operator's, and the operator's shell is not the terminal's foreground.
   bool MayUseTerminal() const;
@@ -49,13 +51,20 @@ class PosixSession {
   // From the launcher: the child's end is seen, before it is reaped.
   void ChildEndSeen() { Fire(TerminalEvent::ChildEnded); }
   // From the launcher: the child ended, killed by a signal or not.
-  void ChildEnded(bool killed) { child_killed_ = killed; }
+  // Its group's number is not signalled again: it may be another's now.
+  void ChildEnded(bool killed) {
+    child_killed_ = killed;
+    child_group_ = -1;
+  }
+  // Throws SignalEnd when an end signal is pending: the end's row takes
+  // the terminal back from the child.
   void TakeBack();
   // SIGTSTP at a prompt: returns after the program is continued.
   void Suspend() { Fire(TerminalEvent::SuspendAsked); }
   // SIGCONT at a prompt.
   void Continued() { Fire(ContinueEvent()); }
-  void End(int signal_number) { Fire(signal_number != 0 ? TerminalEvent::EndBySignal : TerminalEvent::End); }
+  // The end's row; an end by a signal dies by it at its last step.
+  void End(int signal_number);
 
   // The group a child gave the terminal to (a shell drop's job), to be hung
   // up with it; -1 when the terminal is the program's or the operator's.
@@ -66,9 +75,15 @@ class PosixSession {
   // undoes that for those bytes only.
   void UndoLineModeOnTypeAhead(std::string& bytes);
 
+  // TerminalControl: the walker's calls.
+  void EnterMode(TerminalMode mode) override;
+  bool BeforeStep(TerminalStep step) override;
+  std::optional<TerminalEvent> Do(TerminalStep step) override;
+
  private:
-  void Fire(TerminalEvent event);
-  void Do(TerminalStep step);
+  void Fire(TerminalEvent event) { walker_.Fire(event); }
+  // The end signal again, at its default and unblocked.
+  static void DieBy(int signal_number);
   TerminalEvent ContinueEvent() const;
   void ApplyRaw();
   void Apply(const termios& settings);
@@ -76,12 +91,11 @@ class PosixSession {
   void Publish();
 
   int fd_;
-  TerminalMode mode_ = TerminalMode::Operator;
-  ConsoleSteps* console_ = nullptr;
+  TerminalSession walker_{*this};
   bool keep_signal_keys_ = false;
   bool child_killed_ = false;
-  bool stopped_ = false;       // a Stop step ran: the continue decides what follows
-  bool in_steps_ = false;      // the steps of a transition run: their writes go out
+  bool reset_owed_ = false;    // a child ran since the last reset
+  int end_signal_ = 0;         // what the end dies by
   int typed_ahead_ = 0;        // bytes waiting when raw mode was entered
   pid_t operator_group_ = -1;  // the job-control shell's group, when there is one
   pid_t child_ = -1;

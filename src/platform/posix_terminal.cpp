@@ -28,7 +28,13 @@ void PosixTerminal::Write(std::string_view bytes) {
   // In the background, or once the terminal is the operator's again,
   // nothing is painted over the operator's shell.
   if (!session_.MayUseTerminal()) return;
-  if (WriteAll(fd_, bytes) == WriteOutcome::Failed) throw TerminalGone{};  // EIO, EPIPE: hung up
+  // EIO, EPIPE: hung up. The end goes on to its last step all the same.
+  if (WriteAll(fd_, bytes) == WriteOutcome::Failed && !ending_) throw TerminalGone{};
+}
+
+void PosixTerminal::End(int signal_number) {
+  ending_ = true;
+  session_.End(signal_number);
 }
 
 TerminalSize PosixTerminal::Size() {

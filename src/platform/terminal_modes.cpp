@@ -43,12 +43,25 @@ constexpr S kChildKilled[] = {S::TakeForeground,    S::ApplyRaw,  S::AskCursorPo
 constexpr S kSuspend[] = {S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
 constexpr S kContinuedAtMenu[] = {S::ApplyRaw, S::Repaint};
 constexpr S kStopAgain[] = {S::Stop};
-constexpr S kEnd[] = {S::ApplyOperators};
-// Keys typed for a utility, or for the menu, are no commands for the
-// operator's shell.
-constexpr S kEndBySignal[] = {S::DiscardInput, S::ApplyOperators};
-constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput, S::SendReset, S::ApplyOperators};
-constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators};
+// The end: the reset (the session sends it only when a child ran since the
+// last one), then the last frame puts the cursor where the program leaves
+// it, the terminal gets its own colours and cursor, redirected input read
+// ahead goes back, and the operator's settings last. An end signal dies by
+// that signal after all of it. Keys typed for a utility, or for the menu,
+// are no commands for the operator's shell: an end by a signal discards
+// them. From a child's mode the end takes the terminal back itself, with
+// no stop in raw mode on the way.
+constexpr S kEnd[] = {S::SendReset, S::PaintLastFrame, S::HandBack, S::GiveBackReadAhead, S::ApplyOperators};
+constexpr S kEndBySignal[] = {S::DiscardInput,      S::SendReset,      S::PaintLastFrame, S::HandBack,
+                              S::GiveBackReadAhead, S::ApplyOperators, S::DieBySignal};
+constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput,      S::SendReset,      S::PaintLastFrame,
+                                       S::HandBack,       S::GiveBackReadAhead, S::ApplyOperators, S::DieBySignal};
+constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset,         S::PaintLastFrame,
+                               S::HandBack,       S::GiveBackReadAhead, S::ApplyOperators};
+// In the operator's mode (after kill %1 on the stopped program) the
+// terminal is not touched again.
+constexpr S kEndInOperatorMode[] = {S::GiveBackReadAhead};
+constexpr S kEndBySignalInOperatorMode[] = {S::GiveBackReadAhead, S::DieBySignal};
 constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
 // The child (sent SIGHUP first) may have left any mode set and holds the
 // foreground: the terminal is taken back, then put as the operator had it.
@@ -69,8 +82,8 @@ struct Row {
 // A mode and event missing here mean nothing in that mode.
 constexpr Row kTable[] = {
     {M::Operator, E::Start, M::Raw, kStart},
-    {M::Operator, E::End, M::Operator, {}},
-    {M::Operator, E::EndBySignal, M::Operator, {}},
+    {M::Operator, E::End, M::Operator, kEndInOperatorMode},
+    {M::Operator, E::EndBySignal, M::Operator, kEndBySignalInOperatorMode},
     {M::Operator, E::ChildExited, M::Operator, {}},
     {M::Operator, E::ChildKilled, M::Operator, {}},
     {M::Operator, E::Crash, M::Operator, kDie},
@@ -117,27 +130,17 @@ constexpr std::array<std::string_view, 15> kEventNames = {
     "Start",       "HandOver",    "ChildStarted", "ChildStopped", "ChildStoppedOrphaned",  "ChildEnded",
     "ChildExited", "ChildKilled", "SuspendAsked", "Continued",    "ContinuedInBackground", "ContinuedToEnd",
     "End",         "EndBySignal", "Crash"};
-constexpr std::array<std::string_view, 22> kStepNames = {"SaveOperators",
-                                                         "ApplyRaw",
-                                                         "ApplyOperators",
-                                                         "AdoptChildsIfLineMode",
-                                                         "SaveChilds",
-                                                         "ApplyChilds",
-                                                         "TakeForeground",
-                                                         "GiveForegroundToChild",
-                                                         "ContinueChildGroup",
-                                                         "WakeLeftoverReaders",
-                                                         "SendReset",
-                                                         "PaintLastFrame",
-                                                         "GiveBackReadAhead",
-                                                         "TakeWaitingKeys",
-                                                         "TypeAheadIntoChild",
-                                                         "TakeBackTypeAhead",
-                                                         "AskCursorPosition",
-                                                         "ForgetScreen",
-                                                         "Repaint",
-                                                         "DiscardInput",
-                                                         "Stop",
+constexpr std::array<std::string_view, 23> kStepNames = {"SaveOperators",      "ApplyRaw",
+                                                         "ApplyOperators",     "AdoptChildsIfLineMode",
+                                                         "SaveChilds",         "ApplyChilds",
+                                                         "TakeForeground",     "GiveForegroundToChild",
+                                                         "ContinueChildGroup", "WakeLeftoverReaders",
+                                                         "SendReset",          "PaintLastFrame",
+                                                         "HandBack",           "GiveBackReadAhead",
+                                                         "TakeWaitingKeys",    "TypeAheadIntoChild",
+                                                         "TakeBackTypeAhead",  "AskCursorPosition",
+                                                         "ForgetScreen",       "Repaint",
+                                                         "DiscardInput",       "Stop",
                                                          "DieBySignal"};
 
 struct ConsoleStepRow {
@@ -146,6 +149,7 @@ struct ConsoleStepRow {
 };
 constexpr ConsoleStepRow kConsoleSteps[] = {
     {S::PaintLastFrame, &ConsoleSteps::PaintLastFrame},
+    {S::HandBack, &ConsoleSteps::HandBack},
     {S::GiveBackReadAhead, &ConsoleSteps::GiveBackReadAhead},
     {S::TakeWaitingKeys, &ConsoleSteps::TakeWaitingKeys},
     {S::TypeAheadIntoChild, &ConsoleSteps::TypeAheadIntoChild},
@@ -157,6 +161,13 @@ constexpr ConsoleStepRow kConsoleSteps[] = {
 };
 
 }  // namespace
+
+bool IsConsoleStep(TerminalStep step) {
+  for (const ConsoleStepRow& row : kConsoleSteps) {
+    if (row.step == step) return true;
+  }
+  return false;
+}
 
 bool DoConsoleStep(ConsoleSteps& console, TerminalStep step) {
   for (const ConsoleStepRow& row : kConsoleSteps) {

@@ -48,7 +48,8 @@ enum class TerminalStep {
   ContinueChildGroup,     // SIGCONT to the child's whole process group
   WakeLeftoverReaders,    // SIGTTIN to what the ended child left in its group: a read begun in the foreground fails
   SendReset,              // every mode a child may leave set, to the state the program paints in (moves the cursor)
-  PaintLastFrame,         // the console's last frame, before the child draws
+  PaintLastFrame,         // the console's last frame, before the child draws, or at the end
+  HandBack,               // the terminal's own colours, cursor and shape, at the end
   GiveBackReadAhead,      // redirected input read ahead goes back to its descriptor
   TakeWaitingKeys,        // all the terminal holds (a paste to its end), read while still raw
   TypeAheadIntoChild,     // the keys typed ahead go into the terminal's input for the child
@@ -58,7 +59,7 @@ enum class TerminalStep {
   Repaint,                // the whole screen, now
   DiscardInput,           // unread terminal input is dropped (TCIFLUSH): never a shell command
   Stop,                   // SIGSTOP to the program itself
-  DieBySignal,            // the end signal again, at its default
+  DieBySignal,            // the end signal again, at its default: the program dies by it
 };
 
 struct TerminalTransition {
@@ -70,6 +71,8 @@ struct TerminalTransition {
 TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event);
 
 class ConsoleSteps;
+// Whether the step is the console's own (ConsoleSteps).
+bool IsConsoleStep(TerminalStep step);
 // Carries out a step that is the console's own; false for any other step.
 bool DoConsoleStep(ConsoleSteps& console, TerminalStep step);
 

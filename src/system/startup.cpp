@@ -118,14 +118,15 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
       ending.signal_number = SIGHUP;
     }
   }
-  if (!ending.terminal_gone) {
-    try {
-      s.console.Release();
-    } catch (const platform::TerminalGone&) {
-    }
-  }
-  if (s.host.terminal) s.host.terminal->End(ending.signal_number);
+  // The final directory first: an end by a signal dies in the end's last step.
   WriteFinalDirectory(s);
+  if (s.host.terminal) {
+    // The session's end row, every step of it: the reset, the last frame,
+    // the hand-back, the operator's settings, the death by the signal.
+    s.host.terminal->End(ending.signal_number);
+  } else {
+    s.console.Release();
+  }
   return ExitPlan{ExitStatus(ending.failure), ending.signal_number};
 }
 

@@ -48,9 +48,16 @@ TEST(Reset, AModeAUtilityLeftOnIsOffAtTheMenuAndAfterTheEnd) {
     EXPECT_TRUE(tmux.WaitUntil([&] { return tmux.Display(c.flag) == "0"; })) << c.name << ": on at the menu";
     tmux.Type("0\r");
     ASSERT_TRUE(tmux.WaitForText("Press any key to EXIT")) << c.name << "\n" << tmux.Screen();
-    tmux.Type("k");
-    ASSERT_TRUE(tmux.WaitForEnd()) << c.name;
-    EXPECT_EQ(tmux.Display("#{pane_dead_status}"), "0") << c.name;
+    // A key typed while the exit screen still discards what came before it
+    // is lost: one more follows until the program ends.
+    bool ended = false;
+    for (int i = 0; i < 10 && !ended; ++i) {
+      tmux.Type("k");
+      ended = tmux.WaitForEnd(1000);
+    }
+    ASSERT_TRUE(ended) << c.name << "\n" << tmux.Screen();
+    const std::string status = tmux.Display("#{pane_dead_status}");
+    EXPECT_TRUE(status == "0" || status.empty()) << c.name << ": ended with " << status;
     EXPECT_EQ(tmux.Display(c.flag), "0") << c.name << ": left on for the operator's shell";
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
+#include "support/proc_stat.hpp"
 
 namespace kx::e2e {
 
@@ -57,9 +58,18 @@ class TmuxSession {
   bool WaitForText(std::string_view text, int timeout_ms = 10000) {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, timeout_ms);
   }
-  // Waits for the program in the pane to end.
+  // Waits for the program in the pane to end: tmux has reaped it, or it is
+  // gone or a zombie and the terminal shows the cursor it hands back last
+  // (a busy tmux server may be slow to reap it).
   bool WaitForEnd(int timeout_ms = 10000) {
-    return WaitUntil([&] { return Display("#{pane_dead}") == "1"; }, timeout_ms);
+    const std::string pane = Display("#{pane_pid}");
+    return WaitUntil(
+        [&] {
+          if (Display("#{pane_dead}") == "1") return true;
+          const char state = pane.empty() ? '?' : test::ProcState(static_cast<pid_t>(std::stol(pane)));
+          return (state == '?' || state == 'Z') && Display("#{cursor_flag}") == "1";
+        },
+        timeout_ms);
   }
 
  private:

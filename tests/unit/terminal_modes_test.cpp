@@ -38,16 +38,17 @@ TEST(TerminalModes, EveryTransition) {
       "Operator Start -> Raw: SaveOperators ApplyRaw",
       "Operator ChildExited -> Operator:",
       "Operator ChildKilled -> Operator:",
-      "Operator End -> Operator:",
-      "Operator EndBySignal -> Operator:",
+      "Operator End -> Operator: GiveBackReadAhead",
+      "Operator EndBySignal -> Operator: GiveBackReadAhead DieBySignal",
       "Operator Crash -> Operator: DieBySignal",
       "Raw HandOver -> Child: PaintLastFrame GiveBackReadAhead TakeWaitingKeys ApplyOperators",
       "Raw SuspendAsked -> StoppedAtMenu: SendReset PaintLastFrame ApplyOperators Stop",
       "Raw Continued -> Raw: ApplyRaw Repaint",
       "Raw ContinuedInBackground -> StoppedAtMenu: Stop",
       "Raw ContinuedToEnd -> Operator:",
-      "Raw End -> Operator: ApplyOperators",
-      "Raw EndBySignal -> Operator: DiscardInput ApplyOperators",
+      "Raw End -> Operator: SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators",
+      "Raw EndBySignal -> Operator: DiscardInput SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators "
+      "DieBySignal",
       "Raw Crash -> Operator: SendReset ApplyOperators DieBySignal",
       "Child ChildStarted -> Child: GiveForegroundToChild TypeAheadIntoChild",
       "Child ChildEnded -> Child: TakeForeground WakeLeftoverReaders",
@@ -57,8 +58,9 @@ TEST(TerminalModes, EveryTransition) {
       "SendReset ForgetScreen",
       "Child ChildKilled -> Raw: TakeForeground ApplyRaw AskCursorPosition TakeBackTypeAhead SendReset ForgetScreen",
       "Child ContinuedToEnd -> Operator:",
-      "Child End -> Operator: TakeForeground SendReset ApplyOperators",
-      "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset ApplyOperators",
+      "Child End -> Operator: TakeForeground SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators",
+      "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset PaintLastFrame HandBack GiveBackReadAhead "
+      "ApplyOperators DieBySignal",
       "Child Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
       "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
       "StoppedAtMenu ContinuedInBackground -> StoppedAtMenu: Stop",
@@ -132,6 +134,11 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
         if (step == S::DiscardInput) {
           EXPECT_EQ(event, E::EndBySignal) << line;
         }
+      }
+      // The program's death by the signal comes last, after everything is put back.
+      const auto die = std::find(steps.begin(), steps.end(), S::DieBySignal);
+      if (die != steps.end()) {
+        EXPECT_EQ(die + 1, steps.end()) << line;
       }
       // The program's own stop comes last, after everything is put back.
       const auto stop = std::find(steps.begin(), steps.end(), S::Stop);

@@ -88,8 +88,6 @@ void Painter::Forget() {
   small_notice_shown_ = false;
 }
 
-void Painter::Release() { Paint(); }
-
 void Painter::HandBack() {
   if (!terminal_) return;
   std::string out;

@@ -42,9 +42,6 @@ class Painter {
   void SendReset();
   // What the terminal shows was written by someone else.
   void Forget();
-  // The last frame, where there is no terminal session to end: without a
-  // terminal, nothing more is sent.
-  void Release();
   // The terminal's own cursor and colours, as the program leaves it.
   void HandBack();
 

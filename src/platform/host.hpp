@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal_capabilities.hpp"
+#include "platform/terminal_session.hpp"
 
 namespace kx::platform {
 
@@ -173,6 +174,9 @@ struct Host {
   Launcher* launcher = nullptr;
   Clock* clock = nullptr;
   Environment* environment = nullptr;
+  // Without a terminal, the session's steps that are still the host's (the
+  // signals' modes, the death by an end signal); null: none.
+  TerminalControl* control_without_terminal = nullptr;
 };
 
 }  // namespace kx::platform

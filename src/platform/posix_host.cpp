@@ -158,6 +158,16 @@ class PosixInput : public ByteSource {
   std::size_t ahead_at_ = 0;
 };
 
+// A run without a terminal: what a signal does follows the mode, and an
+// end by a signal dies by it.
+class PosixControlWithoutTerminal : public TerminalControl {
+ public:
+  void EnterMode(TerminalMode mode) override { SetSignalMode(mode); }
+  bool BeforeStep(TerminalStep) override { return true; }
+  std::optional<TerminalEvent> Do(TerminalStep) override { return std::nullopt; }
+  void DieBy(int signal_number) override { DieBySignal(signal_number); }
+};
+
 // Failed writes are ignored, as the interface says.
 class PosixStandardOutput : public StandardOutput {
  public:
@@ -281,6 +291,7 @@ struct PosixHost::Parts {
   PosixStandardOutput standard_output;
   PosixStandardError standard_error;
   PosixLauncher launcher;
+  PosixControlWithoutTerminal control_without_terminal;
   PosixClock clock;
   PosixEnvironment environment;
 };
@@ -298,6 +309,8 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
     parts_->launcher.SetSession(&parts_->terminal->session());
     host_.tty_input = parts_->tty_input.get();
     parts_->stdin_input.SetTerminal(parts_->terminal.get());
+  } else {
+    host_.control_without_terminal = &parts_->control_without_terminal;
   }
   host_.utf8_locale = utf8;
   host_.stdin_input = &parts_->stdin_input;
@@ -318,18 +331,6 @@ bool PosixHost::ScreenCannotBeDrawn() const {
   if (!host_.terminal || !host_.stdout_is_terminal) return false;
   const char* term = std::getenv("TERM");
   return term && std::strcmp(term, "dumb") == 0;
-}
-
-void PosixHost::Finish(int signal_number) {
-  if (parts_->terminal) return;
-  parts_->stdin_input.GiveBackReadAhead();  // for whoever reads standard input next
-  if (signal_number == 0) return;
-  ::signal(signal_number, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal_number);
 }
 
 }  // namespace kx::platform

@@ -25,10 +25,6 @@ class PosixHost {
   // The screen would be painted on a terminal that names itself "dumb":
   // one without cursor movement or colours.
   bool ScreenCannotBeDrawn() const;
-  // The end of a run without a terminal (with one, its session's end row
-  // did all of it): redirected input read ahead goes back, and the program
-  // dies by `signal_number` when it is not 0.
-  void Finish(int signal_number);
 
  private:
   struct Parts;

@@ -160,10 +160,8 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
 
   LaunchResult result;
   // Interrupts are ignored from the hand-over on (the routing table's
-  // child mode), so the child starts with the terminal's signal keys.
-  // Without a terminal there is no session to switch the modes: the
-  // child's own are set here, for this run.
-  if (!session_) SetSignalMode(TerminalMode::Child);
+  // child mode, with a terminal or without), so the child starts with the
+  // terminal's signal keys.
   pid_t pid = 0;
   const int error = SpawnJob(spawn, pid);
   if (error == 0) {
@@ -178,7 +176,6 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
   } else {
     result.outcome = LaunchResult::Outcome::Refused;
   }
-  if (!session_) SetSignalMode(TerminalMode::Raw);
   return result;
 }
 

@@ -95,15 +95,7 @@ bool TouchesTerminal(TerminalStep step) {
 
 PosixSession::PosixSession(int fd) : fd_(fd) { SetCrashHook(CrashSteps); }
 
-void PosixSession::DieBy(int signal_number) {
-  if (signal_number == 0) return;
-  ::signal(signal_number, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal_number);
-}
+void PosixSession::DieBy(int signal_number) { DieBySignal(signal_number); }
 
 void PosixSession::SetCrashReset(std::string_view text) {
   // A reset too long for the handler's copy (an entry's rmcup of kilobytes)
@@ -163,10 +155,7 @@ TerminalEvent PosixSession::ContinueEvent() const {
   return PendingEndSignal() ? TerminalEvent::ContinuedToEnd : TerminalEvent::ContinuedInBackground;
 }
 
-void PosixSession::End(int signal_number) {
-  end_signal_ = signal_number;
-  Fire(signal_number != 0 ? TerminalEvent::EndBySignal : TerminalEvent::End);
-}
+void PosixSession::End(int signal_number) { walker_.End(signal_number); }
 
 void PosixSession::EnterMode(TerminalMode mode) {
   g_crash_mode = static_cast<std::sig_atomic_t>(mode);
@@ -252,7 +241,6 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
       // Continued after a stop of its own: where the program now stands decides.
       return ContinueEvent();
     }
-    case S::DieBySignal: DieBy(end_signal_); return std::nullopt;
     default: return std::nullopt;  // the console's steps are the walker's
   }
 }

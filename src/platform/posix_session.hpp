@@ -79,11 +79,12 @@ class PosixSession : public TerminalControl {
   void EnterMode(TerminalMode mode) override;
   bool BeforeStep(TerminalStep step) override;
   std::optional<TerminalEvent> Do(TerminalStep step) override;
+  // The end signal again, at its default and unblocked.
+  void DieBy(int signal_number) override;
 
  private:
   void Fire(TerminalEvent event) { walker_.Fire(event); }
-  // The end signal again, at its default and unblocked.
-  static void DieBy(int signal_number);
+
   TerminalEvent ContinueEvent() const;
   void ApplyRaw();
   void Apply(const termios& settings);
@@ -95,7 +96,6 @@ class PosixSession : public TerminalControl {
   bool keep_signal_keys_ = false;
   bool child_killed_ = false;
   bool reset_owed_ = false;    // a child ran since the last reset
-  int end_signal_ = 0;         // what the end dies by
   int typed_ahead_ = 0;        // bytes waiting when raw mode was entered
   pid_t operator_group_ = -1;  // the job-control shell's group, when there is one
   pid_t child_ = -1;

@@ -261,6 +261,16 @@ WriteOutcome WriteAll(int fd, std::string_view bytes) {
   return outcome;
 }
 
+void DieBySignal(int signal_number) {
+  if (signal_number == 0) return;
+  Install(signal_number, SIG_DFL, 0);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+}
+
 void SetRunningJob(int leader) { g_running_job = leader; }
 
 }  // namespace kx::platform

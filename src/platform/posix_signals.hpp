@@ -74,6 +74,9 @@ void QueueSignal(int signal_number);
 // than leave it behind on the terminal.
 void SetRunningJob(int leader);
 
+// Dies by `signal_number` (0: returns): at its default, unblocked, raised.
+void DieBySignal(int signal_number);
+
 enum class WriteOutcome { Written, GaveUp, Failed };
 // The one write loop for every descriptor: the terminal (non-blocking),
 // standard output and files (as opened). A write that cannot go on waits in

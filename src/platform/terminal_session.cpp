@@ -5,6 +5,28 @@
 
 namespace kx::platform {
 
+namespace {
+
+class NoTerminal : public TerminalControl {
+ public:
+  void EnterMode(TerminalMode) override {}
+  bool BeforeStep(TerminalStep) override { return true; }
+  std::optional<TerminalEvent> Do(TerminalStep) override { return std::nullopt; }
+  void DieBy(int) override {}
+};
+
+}  // namespace
+
+TerminalControl& NoTerminalControl() {
+  static NoTerminal control;
+  return control;
+}
+
+void TerminalSession::End(int signal_number) {
+  end_signal_ = signal_number;
+  Fire(signal_number != 0 ? TerminalEvent::EndBySignal : TerminalEvent::End);
+}
+
 void TerminalSession::Fire(TerminalEvent event) {
   waiting_.push_back(event);
   if (in_transition_) return;
@@ -32,6 +54,8 @@ void TerminalSession::Fire(TerminalEvent event) {
       if (!control_.BeforeStep(step)) continue;
       if (IsConsoleStep(step)) {
         if (console_) DoConsoleStep(*console_, step);
+      } else if (step == TerminalStep::DieBySignal) {
+        control_.DieBy(end_signal_);
       } else if (const std::optional<TerminalEvent> follows = control_.Do(step)) {
         waiting_.push_back(*follows);
       }

@@ -29,7 +29,12 @@ class TerminalControl {
   // Carries out a step that is not the console's; an event that follows
   // from it (where the program stands after its own stop), or none.
   virtual std::optional<TerminalEvent> Do(TerminalStep step) = 0;
+  // The end's last step: the program dies by `signal_number`.
+  virtual void DieBy(int signal_number) = 0;
 };
+
+// The control of a run without a terminal: nothing to set, nobody to die.
+TerminalControl& NoTerminalControl();
 
 class TerminalSession {
  public:
@@ -41,12 +46,16 @@ class TerminalSession {
   bool InTransition() const { return in_transition_; }
   // Moves the table with `event`, now or, during a transition, after it.
   void Fire(TerminalEvent event);
+  // The end's row (`signal_number` not 0: an end by that signal, which the
+  // program dies by in the row's last step).
+  void End(int signal_number);
 
  private:
   TerminalControl& control_;
   ConsoleSteps* console_ = nullptr;
   TerminalMode mode_ = TerminalMode::Operator;
   bool in_transition_ = false;
+  int end_signal_ = 0;
   std::deque<TerminalEvent> waiting_;
 };
 

@@ -20,8 +20,9 @@ class CommandRunner {
  public:
   using Where = platform::SourcePlace;
 
+  // `without_terminal`: the mode table's walk where the host has no terminal.
   CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                Interpreter& interpreter, ConsoleSession& console_steps);
+                Interpreter& interpreter, platform::TerminalSession& without_terminal);
 
   // What the run showed of failure, for PauseIfFailed.
   RunOutcome Run(std::string_view command, Where where = Where::Current());
@@ -38,7 +39,7 @@ class CommandRunner {
   console::Keyboard& keyboard_;
   platform::Host& host_;
   Interpreter& interpreter_;
-  ConsoleSession& console_steps_;
+  platform::TerminalSession& without_terminal_;
 };
 
 }  // namespace kx::system

@@ -57,6 +57,8 @@ void Start(Services& s) {
   if (host.terminal) {
     host.terminal->Start();
     size = host.terminal->Size();
+  } else {
+    s.session_without_terminal.Fire(platform::TerminalEvent::Start);
   }
   // Where the cursor stands is asked only if an operation needs it before
   // the first clear screen.
@@ -120,12 +122,13 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
   }
   // The final directory first: an end by a signal dies in the end's last step.
   WriteFinalDirectory(s);
+  // The session's end row, every step of it: the reset, the last frame,
+  // the hand-back, input read ahead given back, the operator's settings,
+  // the death by the signal.
   if (s.host.terminal) {
-    // The session's end row, every step of it: the reset, the last frame,
-    // the hand-back, the operator's settings, the death by the signal.
     s.host.terminal->End(ending.signal_number);
   } else {
-    s.console.Release();
+    s.session_without_terminal.End(ending.signal_number);
   }
   return ExitPlan{ExitStatus(ending.failure), ending.signal_number};
 }
@@ -140,8 +143,14 @@ Services::Services(platform::Host& h)
       interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher, h.environment->Entries(),
                   h.utf8_locale),
       console_session(console, keyboard, h.terminal, h.stdin_input),
-      runner(console, keyboard, h, interpreter, console_session) {
-  if (h.terminal) h.terminal->SetConsoleSteps(&console_session);
+      session_without_terminal(h.control_without_terminal ? *h.control_without_terminal
+                                                          : platform::NoTerminalControl()),
+      runner(console, keyboard, h, interpreter, session_without_terminal) {
+  if (h.terminal) {
+    h.terminal->SetConsoleSteps(&console_session);
+  } else {
+    session_without_terminal.SetConsoleSteps(&console_session);
+  }
 }
 
 Services::~Services() {

@@ -55,7 +55,9 @@ class RecordingControl : public platform::TerminalControl {
     return true;
   }
   std::optional<platform::TerminalEvent> Do(platform::TerminalStep) override { return std::nullopt; }
+  void DieBy(int signal_number) override { died_by = signal_number; }
   std::vector<std::string> steps;
+  int died_by = 0;  // the signal the end's last step would die by
 };
 
 class FakeTerminal : public platform::Terminal {
@@ -68,9 +70,7 @@ class FakeTerminal : public platform::Terminal {
   void Start() override { Fire(platform::TerminalEvent::Start); }
   void HandOver() override;
   void TakeBack() override { Fire(platform::TerminalEvent::ChildExited); }
-  void End(int signal_number) override {
-    Fire(signal_number != 0 ? platform::TerminalEvent::EndBySignal : platform::TerminalEvent::End);
-  }
+  void End(int signal_number) override { walker_.End(signal_number); }
 
   // The session's mode now, as the real mode table moved it.
   platform::TerminalMode mode() const { return walker_.mode(); }

@@ -230,6 +230,7 @@ TEST(Endings, SignalsEndWithoutPromptAndAskToDieByTheSignal) {
     const std::vector<std::string> end(rig.terminal.modes.end() - 7, rig.terminal.modes.end());
     EXPECT_EQ(end, (std::vector<std::string>{"DiscardInput", "SendReset", "PaintLastFrame", "HandBack",
                                              "GiveBackReadAhead", "ApplyOperators", "DieBySignal"}));
+    EXPECT_EQ(rig.terminal.control.died_by, signal_number);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class FakeControl : public TerminalControl {
     if (on_step) return on_step(step);
     return std::nullopt;
   }
+  void DieBy(int signal_number) override { log.push_back("DieBy " + std::to_string(signal_number)); }
   std::vector<std::string> log;
   std::optional<S> refused;
   std::function<std::optional<E>(S)> on_step;
@@ -144,8 +146,8 @@ TEST(TerminalSession, AStepThatThrowsEndsItsTransitionOnly) {
   EXPECT_FALSE(session.InTransition());
   control.on_step = nullptr;
   control.log.clear();
-  session.Fire(E::EndBySignal);
-  EXPECT_EQ(control.log.back(), "DieBySignal");
+  session.End(SIGTERM);
+  EXPECT_EQ(control.log.back(), "DieBy " + std::to_string(SIGTERM));
   EXPECT_EQ(session.mode(), M::Operator);
 }
 

@@ -74,6 +74,46 @@ pid_t FindOperatorGroup() {
   return -1;
 }
 
+// The real system calls.
+class RealCalls : public TerminalCalls {
+ public:
+  explicit RealCalls(int fd) : fd_(fd) {}
+  std::optional<termios> Settings() override {
+    termios current{};
+    if (::tcgetattr(fd_, &current) != 0) return std::nullopt;
+    return current;
+  }
+  // TCSANOW, never TCSAFLUSH: keys typed ahead stay; output already written
+  // was processed when it was written, so there is nothing to drain.
+  void Apply(const termios& settings) override { ::tcsetattr(fd_, TCSANOW, &settings); }
+  pid_t Foreground() override { return ::tcgetpgrp(fd_); }
+  void GiveForeground(pid_t group) override {
+    // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
+    const SignalSetFor ignored(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(fd_, group);
+  }
+  pid_t OwnGroup() override { return ::getpgrp(); }
+  void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
+  void DiscardInput() override { ::tcflush(fd_, TCIFLUSH); }
+  int WaitingBytes() override {
+    int waiting = 0;
+    return ::ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
+  }
+  void StopOwnGroup() override {
+    // As a Ctrl+Z would have been: a wrapper (`sh -c`) the program runs
+    // under stops too, so the job-control shell sees its whole job
+    // stopped. In an orphaned group the kernel discards it: a program
+    // nobody could continue does not stop. (Sent to the caller's own
+    // group, it is taken before kill returns.)
+    const SignalSetFor at_default(SIGTSTP, SIG_DFL);
+    ::kill(0, SIGTSTP);
+  }
+  pid_t OperatorGroup() override { return FindOperatorGroup(); }
+
+ private:
+  int fd_;
+};
+
 // Terminal steps that set or read the terminal, or type into it: never
 // done while the operator's shell has it.
 bool TouchesTerminal(TerminalStep step) {
@@ -93,7 +133,16 @@ bool TouchesTerminal(TerminalStep step) {
 
 }  // namespace
 
-PosixSession::PosixSession(int fd) : fd_(fd) { SetCrashHook(CrashSteps); }
+TerminalCalls& PosixTerminalCalls(int fd) {
+  // One terminal a run: the calls live as long as the program.
+  static RealCalls* calls = nullptr;
+  if (calls == nullptr) calls = new RealCalls(fd);
+  return *calls;
+}
+
+PosixSession::PosixSession(int fd) : PosixSession(fd, PosixTerminalCalls(fd)) {}
+
+PosixSession::PosixSession(int fd, TerminalCalls& calls) : fd_(fd), calls_(calls) { SetCrashHook(CrashSteps); }
 
 void PosixSession::DieBy(int signal_number) { DieBySignal(signal_number); }
 
@@ -110,16 +159,20 @@ void PosixSession::SetCrashReset(std::string_view text) {
 }
 
 bool PosixSession::MayUseTerminal() const {
-  return (walker_.mode() != TerminalMode::Operator || walker_.InTransition()) && TerminalIsOurs(fd_, operator_group_);
+  return (walker_.mode() != TerminalMode::Operator || walker_.InTransition()) && TerminalIsOurs();
 }
 
 pid_t PosixSession::ChildsForegroundGroup() const {
-  const pid_t foreground = ::tcgetpgrp(fd_);
-  if (foreground <= 0 || foreground == ::getpgrp() || foreground == operator_group_) return -1;
+  const pid_t foreground = calls_.Foreground();
+  if (foreground <= 0 || foreground == calls_.OwnGroup() || foreground == operator_group_) return -1;
   return foreground;
 }
 
-int PosixSession::TerminalForJob() const { return ::tcgetpgrp(fd_) == ::getpgrp() ? fd_ : -1; }
+int PosixSession::TerminalForJob() const { return calls_.Foreground() == calls_.OwnGroup() ? fd_ : -1; }
+
+// Whether the operator's shell has not taken the terminal (a terminal that
+// is no controlling one has no foreground group: it is the program's).
+bool PosixSession::TerminalIsOurs() const { return operator_group_ <= 0 || calls_.Foreground() != operator_group_; }
 
 void PosixSession::ChildStarted(pid_t child) {
   child_ = child;
@@ -151,7 +204,7 @@ void PosixSession::TakeBack() {
 }
 
 TerminalEvent PosixSession::ContinueEvent() const {
-  if (TerminalIsOurs(fd_, operator_group_)) return TerminalEvent::Continued;
+  if (TerminalIsOurs()) return TerminalEvent::Continued;
   return PendingEndSignal() ? TerminalEvent::ContinuedToEnd : TerminalEvent::ContinuedInBackground;
 }
 
@@ -164,7 +217,7 @@ void PosixSession::EnterMode(TerminalMode mode) {
 
 bool PosixSession::BeforeStep(TerminalStep step) {
   using S = TerminalStep;
-  if (TouchesTerminal(step) && !TerminalIsOurs(fd_, operator_group_)) return false;
+  if (TouchesTerminal(step) && !TerminalIsOurs()) return false;
   // No question is asked with an end pending: its answer would be left for
   // the operator's shell to read.
   if (step == S::AskCursorPosition) return PendingEndSignal() == 0;
@@ -177,8 +230,8 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
   using S = TerminalStep;
   switch (step) {
     case S::SaveOperators:
-      operator_group_ = FindOperatorGroup();
-      if (termios current{}; ::tcgetattr(fd_, &current) == 0) operators_ = current;
+      operator_group_ = calls_.OperatorGroup();
+      if (const std::optional<termios> current = calls_.Settings()) operators_ = *current;
       Publish();
       return std::nullopt;
     case S::ApplyRaw: ApplyRaw(); return std::nullopt;
@@ -189,17 +242,15 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
       // As job-control shells do: only a line mode with echo is the
       // operator's own (an stty made in the shell drop); a child that left
       // the terminal raw or silent gets the settings from before it.
-      termios current{};
-      if (::tcgetattr(fd_, &current) == 0 && (current.c_lflag & ICANON) && (current.c_lflag & ECHO)) {
-        operators_ = current;
+      const std::optional<termios> current = calls_.Settings();
+      if (current && (current->c_lflag & ICANON) && (current->c_lflag & ECHO)) {
+        operators_ = *current;
         Publish();
       }
       return std::nullopt;
     }
     case S::SaveChilds: {
-      termios current{};
-      childs_.reset();
-      if (::tcgetattr(fd_, &current) == 0) childs_ = current;
+      childs_ = calls_.Settings();
       childs_foreground_ = ChildsForegroundGroup();
       return std::nullopt;
     }
@@ -209,49 +260,45 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
     case S::TakeForeground:
       // A shell drop holds the terminal in a group of its own, or left it to
       // a group that is gone; the operator's shell keeps it when it has it.
-      if (const pid_t foreground = ::tcgetpgrp(fd_); foreground != ::getpgrp() && foreground != operator_group_) {
-        GiveForeground(::getpgrp());
+      if (const pid_t foreground = calls_.Foreground();
+          foreground != calls_.OwnGroup() && foreground != operator_group_) {
+        calls_.GiveForeground(calls_.OwnGroup());
       }
       return std::nullopt;
-    case S::GiveForegroundToChild:
-      if (childs_foreground_ > 0) GiveForeground(childs_foreground_);
+    case S::GiveForegroundToChild: {
+      // Only a terminal the program holds (or its job does) is given: in
+      // the background after bg, the job reads and stops on SIGTTIN, and
+      // the program follows it, until fg.
+      const pid_t foreground = calls_.Foreground();
+      const pid_t job = childs_foreground_ > 0 ? childs_foreground_ : child_group_;
+      if (job > 0 && foreground != job && (foreground == calls_.OwnGroup() || foreground == child_group_)) {
+        calls_.GiveForeground(job);
+      }
       return std::nullopt;
+    }
     case S::WakeLeftoverReaders:
-      if (child_group_ > 0) ::kill(-child_group_, SIGTTIN);
+      if (child_group_ > 0) calls_.SignalGroup(child_group_, SIGTTIN);
       return std::nullopt;
     case S::ContinueChildGroup:
       if (child_group_ > 0) {
-        ::kill(-child_group_, SIGCONT);
-      } else if (child_ > 0) {
-        ::kill(child_, SIGCONT);
+        calls_.SignalGroup(child_group_, SIGCONT);
       }
       return std::nullopt;
-    case S::DiscardInput: ::tcflush(fd_, TCIFLUSH); return std::nullopt;
-    case S::Stop: {
-      // SIGTSTP at its default, to the program's whole group, as a Ctrl+Z
-      // would have been: a wrapper (`sh -c`) the program runs under stops
-      // too, so the job-control shell sees its whole job stopped. In an
-      // orphaned group the kernel discards it: a program nobody could
-      // continue does not stop. (Sent to the caller's own group, it is taken
-      // before kill returns.)
-      {
-        const SignalSetFor at_default(SIGTSTP, SIG_DFL);
-        ::kill(0, SIGTSTP);
-      }
+    case S::DiscardInput: calls_.DiscardInput(); return std::nullopt;
+    case S::Stop:
+      calls_.StopOwnGroup();
       // Continued after a stop of its own: where the program now stands decides.
       return ContinueEvent();
-    }
     default: return std::nullopt;  // the console's steps are the walker's
   }
 }
 
 void PosixSession::ApplyRaw() {
-  termios current{};
-  if (::tcgetattr(fd_, &current) != 0 || !operators_) return;
+  const std::optional<termios> current = calls_.Settings();
+  if (!current || !operators_) return;
   // Keys typed before the start, or while a child had the terminal, were
   // read in a line mode that may have turned Enter into LF.
-  int waiting = 0;
-  typed_ahead_ = ::ioctl(fd_, FIONREAD, &waiting) == 0 && (current.c_iflag & ICRNL) ? waiting : 0;
+  typed_ahead_ = (current->c_iflag & ICRNL) ? calls_.WaitingBytes() : 0;
   termios raw = *operators_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -272,15 +319,7 @@ void PosixSession::UndoLineModeOnTypeAhead(std::string& bytes) {
   }
 }
 
-// TCSANOW, never TCSAFLUSH: keys typed ahead stay; output already written
-// was processed when it was written, so there is nothing to drain.
-void PosixSession::Apply(const termios& settings) { ::tcsetattr(fd_, TCSANOW, &settings); }
-
-void PosixSession::GiveForeground(pid_t group) {
-  // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
-  const SignalSetFor ignored(SIGTTOU, SIG_IGN);
-  ::tcsetpgrp(fd_, group);
-}
+void PosixSession::Apply(const termios& settings) { calls_.Apply(settings); }
 
 void PosixSession::Publish() {
   if (!operators_) return;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/host.hpp"
+#include "platform/terminal_calls.hpp"
 #include "platform/terminal_modes.hpp"
 #include "platform/terminal_session.hpp"
 
@@ -22,6 +23,9 @@ namespace kx::platform {
 class PosixSession : public TerminalControl {
  public:
   explicit PosixSession(int fd);
+  // With the calls given (a test's fake); `fd` is what the crash path and
+  // the jobs are given.
+  PosixSession(int fd, TerminalCalls& calls);
 
   void SetConsoleSteps(ConsoleSteps* steps) { walker_.SetConsoleSteps(steps); }
   // The reset the crash path sends (kept where a signal handler reads it).
@@ -88,10 +92,11 @@ class PosixSession : public TerminalControl {
   TerminalEvent ContinueEvent() const;
   void ApplyRaw();
   void Apply(const termios& settings);
-  void GiveForeground(pid_t group);
+  bool TerminalIsOurs() const;
   void Publish();
 
   int fd_;
+  TerminalCalls& calls_;
   TerminalSession walker_{*this};
   bool keep_signal_keys_ = false;
   bool child_killed_ = false;

@@ -109,6 +109,7 @@ class RealCalls : public TerminalCalls {
     ::kill(0, SIGTSTP);
   }
   pid_t OperatorGroup() override { return FindOperatorGroup(); }
+  void DieBy(int signal_number) override { DieBySignal(signal_number); }
 
  private:
   int fd_;
@@ -144,7 +145,9 @@ PosixSession::PosixSession(int fd) : PosixSession(fd, PosixTerminalCalls(fd)) {}
 
 PosixSession::PosixSession(int fd, TerminalCalls& calls) : fd_(fd), calls_(calls) { SetCrashHook(CrashSteps); }
 
-void PosixSession::DieBy(int signal_number) { DieBySignal(signal_number); }
+void PosixSession::DieBy(int signal_number) {
+  if (signal_number != 0) calls_.DieBy(signal_number);
+}
 
 void PosixSession::SetCrashReset(std::string_view text) {
   // A reset too long for the handler's copy (an entry's rmcup of kilobytes)

@@ -28,6 +28,8 @@ class TerminalCalls {
   // The group of the job-control shell the program runs under; -1 when
   // there is none (the program's group is then orphaned).
   virtual pid_t OperatorGroup() = 0;
+  // Dies by the signal: at its default, unblocked, raised.
+  virtual void DieBy(int signal_number) = 0;
 };
 
 // The real calls on the terminal `fd`.

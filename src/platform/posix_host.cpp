@@ -96,8 +96,14 @@ class PosixInput : public ByteSource {
       if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       if (watch_signals && (fds[1].revents & POLLIN)) {
         if (const int signal_number = TakeQueuedSignal(); signal_number != 0) {
-          if (const std::optional<InputEvent> event = OnSignal(signal_number)) return *event;
-          watch_signals = !LeftForTheChildsWait(signal_number);
+          PosixSession* session = terminal_ ? &terminal_->session() : nullptr;
+          switch (ActOnSignal(signal_number, Waiter::Prompt, session, TerminalMode::Raw)) {
+            case SignalVerdict::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
+            case SignalVerdict::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
+            case SignalVerdict::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
+            case SignalVerdict::LeftForTheChildsWait: watch_signals = false; break;
+            default: break;
+          }
           continue;
         }
         if (most == 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
@@ -113,40 +119,6 @@ class PosixInput : public ByteSource {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         return InputEvent{InputEvent::Kind::EndOfInput, {}, 0};
       }
-    }
-  }
-
-  TerminalMode Mode() const { return terminal_ ? terminal_->session().mode() : TerminalMode::Raw; }
-
-  // While a child runs, the wait for it takes these (a stop is told only by SIGCHLD).
-  bool LeftForTheChildsWait(int signal_number) const {
-    const SignalAction action = Route(Mode(), signal_number);
-    const bool child_mode = Mode() == TerminalMode::Child || Mode() == TerminalMode::StoppedWithChild;
-    return action == SignalAction::ForwardToChild || action == SignalAction::KeepForLater ||
-           (action == SignalAction::ChildChanged && child_mode);
-  }
-
-  // What a signal taken at a prompt does, as the routing table says for the
-  // mode the terminal is in; nothing for the caller when it was all done here.
-  std::optional<InputEvent> OnSignal(int signal_number) {
-    switch (Route(Mode(), signal_number)) {
-      case SignalAction::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
-      case SignalAction::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
-      case SignalAction::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
-      case SignalAction::ForwardToChild:
-      case SignalAction::KeepForLater:
-      case SignalAction::ChildChanged:
-        // Keys are read during a hand-over only to type them in: the signal
-        // is the wait for the child's, after this read.
-        if (LeftForTheChildsWait(signal_number)) QueueSignal(signal_number);
-        return std::nullopt;
-      case SignalAction::Suspend:
-        if (terminal_) terminal_->session().Suspend();
-        return std::nullopt;
-      case SignalAction::Continue:
-        if (terminal_) terminal_->session().Continued();
-        return std::nullopt;
-      default: return std::nullopt;
     }
   }
 

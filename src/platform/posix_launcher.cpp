@@ -85,13 +85,16 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
     const int ready = ::poll(fds, process_fd >= 0 ? 2 : 1, timeout_ms);
     if (ready <= 0 || !(fds[0].revents & POLLIN)) continue;
     const int signal_number = TakeQueuedSignal();
-    const SignalAction action = Route(session_ ? session_->mode() : TerminalMode::Child, signal_number);
-    if (action == SignalAction::KeepForLater || action == SignalAction::ForwardToChild || action == SignalAction::End) {
-      later.push_back(signal_number);
-    }
-    if ((action == SignalAction::ForwardToChild || action == SignalAction::End) && end_deadline_ms < 0) {
-      EndJob(leader, signal_number, interactive_shell);
-      end_deadline_ms = NowMs() + kJobGraceMs;
+    switch (ActOnSignal(signal_number, Waiter::Child, session_, TerminalMode::Child)) {
+      case SignalVerdict::EndTheJob:
+        later.push_back(signal_number);
+        if (end_deadline_ms < 0) {
+          EndJob(leader, signal_number, interactive_shell);
+          end_deadline_ms = NowMs() + kJobGraceMs;
+        }
+        break;
+      case SignalVerdict::KeepForLater: later.push_back(signal_number); break;
+      default: break;
     }
   }
   if (end_deadline_ms >= 0) {

@@ -134,6 +134,37 @@ bool TouchesTerminal(TerminalStep step) {
 
 }  // namespace
 
+SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixSession* session, TerminalMode without_session) {
+  const TerminalMode mode = session ? session->mode() : without_session;
+  const bool for_child = waiter == Waiter::Child;
+  // A prompt's read during a hand-over reads keys only to type them in:
+  // what the child's wait takes goes back to the queue for it.
+  const auto leave_for_child = [signal_number] {
+    QueueSignal(signal_number);
+    return SignalVerdict::LeftForTheChildsWait;
+  };
+  switch (Route(mode, signal_number)) {
+    case SignalAction::BreakKey: return SignalVerdict::BreakKey;
+    case SignalAction::End: return for_child ? SignalVerdict::EndTheJob : SignalVerdict::End;
+    case SignalAction::WindowChanged: return SignalVerdict::WindowChanged;
+    case SignalAction::Suspend:
+      if (session) session->Suspend();
+      return SignalVerdict::None;
+    case SignalAction::Continue:
+      if (session) session->Continued();
+      return SignalVerdict::None;
+    case SignalAction::ForwardToChild: return for_child ? SignalVerdict::EndTheJob : leave_for_child();
+    case SignalAction::KeepForLater: return for_child ? SignalVerdict::KeepForLater : leave_for_child();
+    case SignalAction::ChildChanged: {
+      // A stop is told only by SIGCHLD: the child's wait looks again.
+      const bool child_modes = mode == TerminalMode::Child || mode == TerminalMode::StoppedWithChild;
+      if (for_child || !child_modes) return SignalVerdict::None;
+      return leave_for_child();
+    }
+    default: return SignalVerdict::None;
+  }
+}
+
 TerminalCalls& PosixTerminalCalls(int fd) {
   // One terminal a run: the calls live as long as the program.
   static RealCalls* calls = nullptr;

@@ -20,6 +20,26 @@
 
 namespace kx::platform {
 
+// What a wait does with a signal it took.
+enum class SignalVerdict {
+  None,                  // nothing more: ignored, or carried out already (a suspend, a continue)
+  BreakKey,              // Ctrl+Break for the prompt
+  End,                   // the orderly end by this signal
+  WindowChanged,         // the size may have changed
+  EndTheJob,             // in the child's wait: the job is ended, and the program after it
+  KeepForLater,          // in the child's wait: queued again once the child has ended
+  LeftForTheChildsWait,  // queued again for the child's wait: this read looks no more at signals
+};
+
+enum class Waiter { Prompt, Child };
+
+class PosixSession;
+
+// The one place that acts on a signal's route, for every wait (a prompt's
+// read, the wait for a child): the routing table in the mode the session
+// is in (`without_session` where there is no terminal).
+SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixSession* session, TerminalMode without_session);
+
 class PosixSession : public TerminalControl {
  public:
   explicit PosixSession(int fd);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/posix_signals.hpp"
 
 namespace kx::platform {
 namespace {
@@ -213,6 +214,45 @@ TEST(PosixSession, NothingTouchesTheTerminalTheOperatorsShellHolds) {
   rig.session.End(0);
   EXPECT_TRUE(rig.calls.log.empty()) << rig.calls.log.front();
   EXPECT_FALSE(rig.session.MayUseTerminal());
+}
+
+// What each wait does with a signal, in each mode (no session: nothing is
+// suspended or continued here).
+TEST(ActOnSignal, WhatEachWaitDoesWithASignal) {
+  using V = SignalVerdict;
+  struct Row {
+    TerminalMode mode;
+    int signal_number;
+    V at_a_prompt;
+    V in_the_childs_wait;
+  };
+  const Row rows[] = {
+      {TerminalMode::Raw, SIGTERM, V::End, V::EndTheJob},
+      {TerminalMode::Raw, SIGINT, V::BreakKey, V::BreakKey},
+      {TerminalMode::Raw, SIGWINCH, V::WindowChanged, V::WindowChanged},
+      {TerminalMode::Raw, SIGCHLD, V::None, V::None},
+      {TerminalMode::Child, SIGTERM, V::None, V::EndTheJob},  // the prompt's side: not asked
+      {TerminalMode::Child, SIGHUP, V::None, V::EndTheJob},
+      {TerminalMode::Child, SIGWINCH, V::LeftForTheChildsWait, V::KeepForLater},
+      {TerminalMode::Child, SIGCHLD, V::LeftForTheChildsWait, V::None},
+      {TerminalMode::Child, SIGINT, V::None, V::None},
+      {TerminalMode::StoppedWithChild, SIGTERM, V::None, V::EndTheJob},
+  };
+  for (const Row& row : rows) {
+    const std::string line = std::string(ModeName(row.mode)) + " " + std::to_string(row.signal_number);
+    // An end signal a prompt leaves for the child's wait would stay queued
+    // for the rest of this process: only the child's wait is asked.
+    const bool end_left_for_the_child =
+        (row.signal_number == SIGTERM || row.signal_number == SIGHUP) && row.mode != TerminalMode::Raw;
+    if (!end_left_for_the_child) {
+      EXPECT_EQ(ActOnSignal(row.signal_number, Waiter::Prompt, nullptr, row.mode), row.at_a_prompt) << line;
+      // What a prompt left for the child's wait is queued again for it.
+      if (row.at_a_prompt == V::LeftForTheChildsWait) {
+        EXPECT_EQ(TakeQueuedSignal(), row.signal_number) << line;
+      }
+    }
+    EXPECT_EQ(ActOnSignal(row.signal_number, Waiter::Child, nullptr, row.mode), row.in_the_childs_wait) << line;
+  }
 }
 
 }  // namespace

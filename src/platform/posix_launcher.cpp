@@ -97,6 +97,13 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
       default: break;
     }
   }
+  // The leader may have ended before the end signal that came with it was
+  // taken (a shell that saw the terminal hang up ends at once): the program
+  // is ending all the same, and what is left of the job ends with it.
+  if (const int signal_number = platform::PendingEndSignal(); signal_number != 0 && end_deadline_ms < 0) {
+    EndJob(leader, signal_number, interactive_shell);
+    end_deadline_ms = NowMs() + kJobGraceMs;
+  }
   if (end_deadline_ms >= 0) {
     // Once the leader has ended, what else of the job acts on the signal
     // gets the rest of the time; then whatever is left is killed, before

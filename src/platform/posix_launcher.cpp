@@ -49,6 +49,13 @@ bool LeaderEnded(pid_t leader) {
   return ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == leader;
 }
 
+// Whether the ended leader was killed by a signal (its report stays).
+bool LeaderKilled(pid_t leader) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == leader &&
+         info.si_code != CLD_EXITED;
+}
+
 // The signal of a stop of the leader, taken; 0 when it has not stopped.
 int TakeStop(pid_t leader) {
   siginfo_t info{};
@@ -119,14 +126,16 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
     }
     if (left) ::kill(-leader, SIGKILL);
   }
-  if (session_) session_->ChildEndSeen();
+  // The child's end, told once where it is seen: before the reap, so that
+  // its group's number is still its own for the signals of the take-back.
+  if (session_) session_->ChildEnded(LeaderKilled(leader));
   int status = 0;
   while (::waitpid(leader, &status, 0) < 0 && errno == EINTR) {
   }
   SetRunningJob(0);
   if (process_fd >= 0) ::close(process_fd);
   for (const int signal_number : later) QueueSignal(signal_number);
-  if (session_) session_->ChildEnded(WIFSIGNALED(status));
+  if (session_) session_->ChildReaped();
   return status;
 }
 

@@ -212,7 +212,6 @@ void PosixSession::ChildStarted(pid_t child) {
   child_ = child;
   child_group_ = child;  // each child leads a group of its own
   childs_foreground_ = -1;
-  child_killed_ = false;
   reset_owed_ = true;  // whatever the child sets, the next reset puts back
   Fire(TerminalEvent::ChildStarted);
 }
@@ -226,15 +225,22 @@ void PosixSession::ChildStopped(pid_t child, int /*stop_signal*/) {
   Fire(operator_group_ > 0 ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
 }
 
-void PosixSession::TakeBack() {
+void PosixSession::ChildEnded(bool killed) {
   // An end asked for while the child ran goes from the child's mode to the
   // end itself: no raw mode, no cursor question, no reset on the way.
+  if (PendingEndSignal() != 0) {
+    Fire(TerminalEvent::ChildEnded);
+  } else {
+    Fire(killed ? TerminalEvent::ChildKilled : TerminalEvent::ChildExited);
+  }
+  child_ = -1;
+}
+
+void PosixSession::TakeBack() {
   if (const int signal_number = PendingEndSignal(); signal_number != 0 && walker_.mode() == TerminalMode::Child) {
     throw SignalEnd{signal_number};
   }
-  Fire(child_killed_ ? TerminalEvent::ChildKilled : TerminalEvent::ChildExited);
-  child_killed_ = false;
-  child_ = -1;
+  Fire(TerminalEvent::ChildExited);  // nothing once the child's end was told
 }
 
 TerminalEvent PosixSession::ContinueEvent() const {

@@ -72,16 +72,16 @@ class PosixSession : public TerminalControl {
   // From the launcher: the child stopped with `stop_signal`. Returns once
   // the child may go on.
   void ChildStopped(pid_t child, int stop_signal);
-  // From the launcher: the child's end is seen, before it is reaped.
-  void ChildEndSeen() { Fire(TerminalEvent::ChildEnded); }
-  // From the launcher: the child ended, killed by a signal or not.
-  // Its group's number is not signalled again: it may be another's now.
-  void ChildEnded(bool killed) {
-    child_killed_ = killed;
-    child_group_ = -1;
-  }
-  // Throws SignalEnd when an end signal is pending: the end's row takes
-  // the terminal back from the child.
+  // From the launcher, where the child's end is seen, before it is
+  // reaped: the take-back (raw mode again), or, with an end signal
+  // pending, the terminal only, for the end's row to follow.
+  void ChildEnded(bool killed);
+  // From the launcher: the child is reaped; its group's number is not
+  // signalled again, it may be another's now.
+  void ChildReaped() { child_group_ = -1; }
+  // Back from a hand-over in which no child ran (or one whose end was
+  // told already: nothing then). Throws SignalEnd when an end signal is
+  // pending: the end's row takes the terminal back.
   void TakeBack();
   // SIGTSTP at a prompt: returns after the program is continued.
   void Suspend() { Fire(TerminalEvent::SuspendAsked); }
@@ -119,7 +119,6 @@ class PosixSession : public TerminalControl {
   TerminalCalls& calls_;
   TerminalSession walker_{*this};
   bool keep_signal_keys_ = false;
-  bool child_killed_ = false;
   bool reset_owed_ = false;    // a child ran since the last reset
   int typed_ahead_ = 0;        // bytes waiting when raw mode was entered
   pid_t operator_group_ = -1;  // the job-control shell's group, when there is one

@@ -35,11 +35,11 @@ constexpr S kChildEnded[] = {S::TakeForeground, S::WakeLeftoverReaders};
 constexpr S kChildStopped[] = {S::SaveChilds, S::TakeForeground, S::ApplyOperators, S::Stop};
 constexpr S kChildStoppedOrphaned[] = {S::ContinueChildGroup};
 constexpr S kChildContinued[] = {S::ApplyChilds, S::GiveForegroundToChild, S::ContinueChildGroup};
-constexpr S kChildExited[] = {S::TakeForeground,    S::AdoptChildsIfLineMode, S::ApplyRaw,
-                              S::AskCursorPosition, S::TakeBackTypeAhead,     S::SendReset,
-                              S::ForgetScreen};
-constexpr S kChildKilled[] = {S::TakeForeground,    S::ApplyRaw,  S::AskCursorPosition,
-                              S::TakeBackTypeAhead, S::SendReset, S::ForgetScreen};
+constexpr S kChildExited[] = {S::TakeForeground, S::WakeLeftoverReaders, S::AdoptChildsIfLineMode,
+                              S::ApplyRaw,       S::AskCursorPosition,   S::TakeBackTypeAhead,
+                              S::SendReset,      S::ForgetScreen};
+constexpr S kChildKilled[] = {S::TakeForeground,    S::WakeLeftoverReaders, S::ApplyRaw,    S::AskCursorPosition,
+                              S::TakeBackTypeAhead, S::SendReset,           S::ForgetScreen};
 constexpr S kSuspend[] = {S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
 constexpr S kContinuedAtMenu[] = {S::ApplyRaw, S::Repaint};
 constexpr S kStopAgain[] = {S::Stop};

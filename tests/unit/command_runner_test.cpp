@@ -81,8 +81,8 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     EXPECT_EQ(rig.terminal.modes,
               (std::vector<std::string>{"PaintLastFrame", "GiveBackReadAhead", "TakeWaitingKeys", "ApplyOperators",
                                         "GiveForegroundToChild", "TypeAheadIntoChild", "TakeForeground",
-                                        "AdoptChildsIfLineMode", "ApplyRaw", "AskCursorPosition", "TakeBackTypeAhead",
-                                        "SendReset", "ForgetScreen"}));
+                                        "WakeLeftoverReaders", "AdoptChildsIfLineMode", "ApplyRaw", "AskCursorPosition",
+                                        "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
   }
 }
 

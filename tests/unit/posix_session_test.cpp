@@ -122,12 +122,15 @@ TEST(PosixSession, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
   rig.calls.log.clear();
-  rig.session.ChildEndSeen();
-  EXPECT_EQ(rig.calls.log, (std::vector<std::string>{"foreground 100", "signal 200 " + std::to_string(SIGTTIN)}));
   rig.session.ChildEnded(false);
-  rig.session.TakeBack();
+  ASSERT_GE(rig.calls.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(rig.calls.log.begin(), rig.calls.log.begin() + 3),
+            (std::vector<std::string>{"foreground 100", "signal 200 " + std::to_string(SIGTTIN), "apply raw"}));
   EXPECT_EQ(rig.session.mode(), TerminalMode::Raw);
-  EXPECT_FALSE(rig.calls.settings.c_lflag & ICANON);
+  rig.session.ChildReaped();
+  rig.calls.log.clear();
+  rig.session.TakeBack();  // told already: nothing more
+  EXPECT_TRUE(rig.calls.log.empty());
 }
 
 // Under a job-control shell the program follows its stopped job: the
@@ -169,8 +172,8 @@ TEST(PosixSession, TheResetGoesOnceForEachChild) {
   Rig rig;
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
-  rig.session.ChildEndSeen();
   rig.session.ChildEnded(false);
+  rig.session.ChildReaped();
   rig.session.TakeBack();
   EXPECT_EQ(rig.console.resets, 1);
   rig.session.Suspend();  // no child since: no reset
@@ -196,8 +199,8 @@ TEST(PosixSession, AnOrderlyEndAfterATakeBackSendsNoSecondResetAndDoesNotDie) {
   Rig rig;
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
-  rig.session.ChildEndSeen();
   rig.session.ChildEnded(false);
+  rig.session.ChildReaped();
   rig.session.TakeBack();
   rig.calls.log.clear();
   rig.session.End(0);

@@ -54,9 +54,11 @@ TEST(TerminalModes, EveryTransition) {
       "Child ChildEnded -> Child: TakeForeground WakeLeftoverReaders",
       "Child ChildStopped -> StoppedWithChild: SaveChilds TakeForeground ApplyOperators Stop",
       "Child ChildStoppedOrphaned -> Child: ContinueChildGroup",
-      "Child ChildExited -> Raw: TakeForeground AdoptChildsIfLineMode ApplyRaw AskCursorPosition TakeBackTypeAhead "
+      "Child ChildExited -> Raw: TakeForeground WakeLeftoverReaders AdoptChildsIfLineMode ApplyRaw AskCursorPosition "
+      "TakeBackTypeAhead "
       "SendReset ForgetScreen",
-      "Child ChildKilled -> Raw: TakeForeground ApplyRaw AskCursorPosition TakeBackTypeAhead SendReset ForgetScreen",
+      "Child ChildKilled -> Raw: TakeForeground WakeLeftoverReaders ApplyRaw AskCursorPosition TakeBackTypeAhead "
+      "SendReset ForgetScreen",
       "Child ContinuedToEnd -> Operator:",
       "Child End -> Operator: TakeForeground SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators",
       "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset PaintLastFrame HandBack GiveBackReadAhead "

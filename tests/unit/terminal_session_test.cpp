@@ -124,8 +124,8 @@ TEST(TerminalSession, ATransitionNeverStartsInsideAnother) {
   control.log.clear();
   session.Fire(E::ChildExited);
   const std::vector<std::string> expected = {
-      "mode Raw", "TakeForeground", "AdoptChildsIfLineMode", "ApplyRaw", "console AskCursorPosition",
-      "console TakeBackTypeAhead", "console SendReset", "console ForgetScreen",
+      "mode Raw", "TakeForeground", "WakeLeftoverReaders", "AdoptChildsIfLineMode", "ApplyRaw",
+      "console AskCursorPosition", "console TakeBackTypeAhead", "console SendReset", "console ForgetScreen",
       // Only now the suspend asked for during the question.
       "mode StoppedAtMenu", "console SendReset", "console PaintLastFrame", "ApplyOperators", "Stop"};
   EXPECT_EQ(control.log, expected);

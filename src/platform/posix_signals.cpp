@@ -76,11 +76,9 @@ void DrainWakeUps() {
   }
 }
 
-void OnQueuedSignal(int signal_number) {
-  const int saved_errno = errno;
-  QueueSignal(signal_number);
-  errno = saved_errno;
-}
+// The mode the routing table is read in; set at every mode change with no
+// system call (the handlers stay installed).
+volatile sig_atomic_t g_mode = 0;
 
 // The crash's share of a job's end, with async-signal-safe calls only: the
 // leader is not reaped, so the group's number stays the job's meanwhile.
@@ -107,7 +105,38 @@ void OnCrash(int signal_number) {
   }
   if (g_crash_hook) g_crash_hook(signal_number);
   EndRunningJob();
-  ::raise(signal_number);  // installed with SA_RESETHAND: now at its default
+  // At its default (the crash signals are installed with SA_RESETHAND
+  // already), unblocked inside its own handler, and again.
+  struct sigaction at_default {};
+  at_default.sa_handler = SIG_DFL;
+  sigemptyset(&at_default.sa_mask);
+  ::sigaction(signal_number, &at_default, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+}
+
+// The one handler of the routed signals: what the signal does is the
+// routing table's, in the mode the session is in now.
+void OnRoutedSignal(int signal_number) {
+  const int saved_errno = errno;
+  switch (Route(static_cast<TerminalMode>(g_mode), signal_number)) {
+    case A::Ignore: break;
+    case A::Crash: OnCrash(signal_number); break;
+    default: QueueSignal(signal_number); break;
+  }
+  errno = saved_errno;
+}
+
+// Whether the table ignores the signal in every mode (SIGPIPE: a write to a
+// closed pipe fails with EPIPE instead).
+bool IgnoredInEveryMode(const RouteRow& row) {
+  for (const SignalAction action : row.in_mode) {
+    if (action != A::Ignore) return false;
+  }
+  return true;
 }
 
 void Install(int signal_number, void (*handler)(int), int flags) {
@@ -116,18 +145,6 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
   ::sigaction(signal_number, &action, nullptr);
-}
-
-void InstallFor(int signal_number, SignalAction action) {
-  switch (action) {
-    case A::Ignore: Install(signal_number, SIG_IGN, 0); return;
-    case A::Crash: Install(signal_number, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER)); return;
-    // A blocking call interrupted by an ending signal must give up at once
-    // (EINTR) rather than be restarted.
-    case A::End:
-    case A::ForwardToChild: Install(signal_number, OnQueuedSignal, 0); return;
-    default: Install(signal_number, OnQueuedSignal, SA_RESTART); return;
-  }
 }
 
 bool IsEnd(int signal_number) { return signal_number == SIGTERM || signal_number == SIGHUP; }
@@ -166,13 +183,17 @@ void InstallSignalHandlers(TerminalMode mode) {
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (const int s : kCrashSignals) InstallFor(s, A::Crash);
+  for (const int s : kCrashSignals) Install(s, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   SetSignalMode(mode);
+  // Once, for the whole run: the mode decides what each signal does. No
+  // SA_RESTART: a blocking call interrupted by an ending signal gives up at
+  // once (EINTR) rather than be restarted, and every wait looks again.
+  for (const RouteRow& row : kRoutes) {
+    Install(row.signal_number, IgnoredInEveryMode(row) ? SIG_IGN : OnRoutedSignal, 0);
+  }
 }
 
-void SetSignalMode(TerminalMode mode) {
-  for (const RouteRow& row : kRoutes) InstallFor(row.signal_number, row.in_mode[static_cast<std::size_t>(mode)]);
-}
+void SetSignalMode(TerminalMode mode) { g_mode = static_cast<sig_atomic_t>(mode); }
 
 void SetCrashHook(void (*hook)(int)) { g_crash_hook = hook; }
 

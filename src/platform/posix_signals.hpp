@@ -50,9 +50,11 @@ SignalAction Route(TerminalMode mode, int signal_number);
 // before anything else, a resize last.
 std::span<const int> RoutedSignals();
 
-// Creates the wake-up pipe and installs the handlers for `mode`.
+// Creates the wake-up pipe and installs the handlers, once for the run,
+// starting in `mode`.
 void InstallSignalHandlers(TerminalMode mode);
-// Installs the handlers the routing table gives for `mode`.
+// The mode the routing table is read in from now on (no system call: the
+// handlers stay as installed).
 void SetSignalMode(TerminalMode mode);
 // Called from the crash handler, async-signal-safe, before the program dies.
 void SetCrashHook(void (*hook)(int signal_number));

@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
     };
   }
 #endif
-  const kx::system::ExitPlan plan = kx::system::RunWithOrderlyEnd(posix.host(), routine);
-  posix.Finish(plan.signal_number);
-  return plan.status;
+  // An end by a signal dies by it in the session's end row, and does not return here.
+  return kx::system::RunWithOrderlyEnd(posix.host(), routine).status;
 }

@@ -59,7 +59,6 @@ void Painter::Repaint() {
 }
 
 void Painter::HandOver() {
-  handed_over_ = true;
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
   if (WindowTooSmall()) {
@@ -94,13 +93,7 @@ void Painter::Forget() {
   small_notice_shown_ = false;
 }
 
-void Painter::Release() {
-  // After children, whatever one left set is reset first (the crash and
-  // signal paths send the same); the cursor then goes back to where the
-  // program leaves it, and the terminal to its own colours and shape. A
-  // run that started none sends only what the terminal's entry lists.
-  if (terminal_ && handed_over_) SendReset();
-  Paint();
+void Painter::HandBack() {
   if (!terminal_) return;
   std::string out;
   if (WindowTooSmall()) out += BelowTheLine();

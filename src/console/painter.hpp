@@ -43,9 +43,8 @@ class Painter {
   void SendReset(bool keep_cursor = false);
   // What the terminal shows was written by someone else.
   void Forget();
-  // The terminal back as the program leaves it: after children the reset
-  // first, then the last frame, the terminal's own cursor and colours.
-  void Release();
+  // The terminal's own cursor and colours, as the program leaves it.
+  void HandBack();
 
   // The window is smaller than the screen (the label row aside): it shows
   // only a line saying so.
@@ -65,7 +64,6 @@ class Painter {
   platform::Renderer renderer_;
   platform::CursorState cursor_;
   platform::TerminalSize window_;  // the terminal's size, as last asked
-  bool handed_over_ = false;       // the terminal has been a child's at least once
   bool small_notice_shown_ = false;
 };
 

@@ -287,10 +287,4 @@ void TextConsole::Repaint() {
   painter_.Repaint();
 }
 
-void TextConsole::Release() {
-  redirected_.Flush();
-  ShowCursor(CursorShape::Normal);
-  painter_.Release();
-}
-
 }  // namespace kx::console

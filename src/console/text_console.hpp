@@ -104,9 +104,8 @@ class TextConsole {
   // The window is smaller than the screen (the label row aside): it shows
   // only a line saying so.
   bool WindowTooSmall() const { return painter_.WindowTooSmall(); }
-  // Gives the terminal back: cursor shown at the print position with the
-  // terminal's own shape, colours reset; the cells stay.
-  void Release();
+  // The terminal's own colours, cursor and shape, for the end.
+  void HandBack() { painter_.HandBack(); }
 
   bool output_to_stdout() const { return output_to_stdout_; }
   Screen& screen() { return screen_; }

@@ -16,6 +16,8 @@
 //                 reports off; CSI ? 2004 l bracketed paste off
 //   CSI ? 1 l, ESC >  cursor keys and keypad normal
 //   CSI ? 6 l     DECOM off; CSI ? 7 h DECAWM on; ESC ( B  G0 is ASCII
+//   CSI 4 l       IRM off: characters replace, not push right (insert mode off)
+//   SI            shift in: G0 in use again (after SO chose G1)
 //   CSI n SP q    DECSCUSR: 0 terminal default, 2 steady block, 4 steady underline
 //   CSI 6 n       DSR, asks for the cursor position report CSI r;c R
 //   ESC 7, ESC 8  DECSC/DECRC, save and restore the cursor (with its colours
@@ -54,6 +56,8 @@ inline constexpr std::string_view kKeysNormal = "\x1b[?1l\x1b>";  // DECCKM rese
 inline constexpr std::string_view kOriginModeOff = "\x1b[?6l";
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 inline constexpr std::string_view kG0Ascii = "\x1b(B";
+inline constexpr std::string_view kInsertModeOff = "\x1b[4l";
+inline constexpr std::string_view kShiftIn = "\x0f";
 inline constexpr std::string_view kSaveCursor =
     "\x1b"
     "7";

@@ -12,6 +12,7 @@
 
 #include "platform/cursor_questions.hpp"
 #include "platform/terminal_capabilities.hpp"
+#include "platform/terminal_session.hpp"
 
 namespace kx::platform {
 
@@ -26,6 +27,7 @@ class ConsoleSteps {
  public:
   virtual ~ConsoleSteps() = default;
   virtual void PaintLastFrame() = 0;      // the frame so far, cursor shown, colours reset
+  virtual void HandBack() = 0;            // the terminal's own colours, cursor and shape (the end)
   virtual void GiveBackReadAhead() = 0;   // redirected input read ahead goes back to its descriptor
   virtual void TakeWaitingKeys() = 0;     // everything the terminal holds, into the key queue
   virtual void TypeAheadIntoChild() = 0;  // keys typed ahead go into the terminal's input
@@ -58,9 +60,13 @@ class Terminal {
   // To a child (or the interpreter's messages): the operator's settings.
   virtual void HandOver() = 0;
   // Back from the child: the foreground, the settings (the child's when a
-  // line mode with echo), raw mode, the cursor position, the reset.
+  // line mode with echo), raw mode, the cursor position, the reset. With
+  // an end signal pending it throws SignalEnd instead: the end takes the
+  // terminal back from the child itself.
   virtual void TakeBack() = 0;
-  // The orderly end (`signal_number` not 0: an end by that signal).
+  // The orderly end, every step of it (`signal_number` not 0: an end by
+  // that signal, which the program then dies by: no return then). Nothing
+  // it writes can fail it.
   virtual void End(int signal_number) = 0;
   // How many bytes the terminal's input can still take (the line mode's
   // queue less what waits there).
@@ -153,6 +159,9 @@ struct LaunchRequest {
   std::string directory;                 // host directory the child starts in
   std::vector<std::string> environment;  // the whole environment, NAME=value
   InheritedFiles* inherited = nullptr;   // descriptors the child gets beside 0-2
+  // The operator's interactive shell: it ignores SIGTERM, and an end hangs
+  // it up instead, as a logout does.
+  bool interactive_shell = false;
 };
 
 struct LaunchResult {
@@ -225,6 +234,9 @@ struct Host {
   Launcher* launcher = nullptr;
   Clock* clock = nullptr;
   Environment* environment = nullptr;
+  // Without a terminal, the session's steps that are still the host's (the
+  // signals' modes, the death by an end signal); null: none.
+  TerminalControl* control_without_terminal = nullptr;
 };
 
 }  // namespace kx::platform

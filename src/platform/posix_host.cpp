@@ -97,8 +97,14 @@ class PosixInput : public ByteSource {
       if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
       if (watch_signals && (fds[1].revents & POLLIN)) {
         if (const int signal_number = TakeQueuedSignal(); signal_number != 0) {
-          if (const std::optional<InputEvent> event = OnSignal(signal_number)) return *event;
-          watch_signals = !LeftForTheChildsWait(signal_number);
+          PosixSession* session = terminal_ ? &terminal_->session() : nullptr;
+          switch (ActOnSignal(signal_number, Waiter::Prompt, session, TerminalMode::Raw)) {
+            case SignalVerdict::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
+            case SignalVerdict::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
+            case SignalVerdict::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
+            case SignalVerdict::LeftForTheChildsWait: watch_signals = false; break;
+            default: break;
+          }
           continue;
         }
         if (most == 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
@@ -117,46 +123,22 @@ class PosixInput : public ByteSource {
     }
   }
 
-  TerminalMode Mode() const { return terminal_ ? terminal_->session().mode() : TerminalMode::Raw; }
-
-  // While a child runs, the wait for it takes these (a stop is told only by SIGCHLD).
-  bool LeftForTheChildsWait(int signal_number) const {
-    const SignalAction action = Route(Mode(), signal_number);
-    const bool child_mode = Mode() == TerminalMode::Child || Mode() == TerminalMode::StoppedWithChild;
-    return action == SignalAction::ForwardToChild || action == SignalAction::KeepForLater ||
-           (action == SignalAction::ChildChanged && child_mode);
-  }
-
-  // What a signal taken at a prompt does, as the routing table says for the
-  // mode the terminal is in; nothing for the caller when it was all done here.
-  std::optional<InputEvent> OnSignal(int signal_number) {
-    switch (Route(Mode(), signal_number)) {
-      case SignalAction::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
-      case SignalAction::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
-      case SignalAction::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
-      case SignalAction::ForwardToChild:
-      case SignalAction::KeepForLater:
-      case SignalAction::ChildChanged:
-        // Keys are read during a hand-over only to type them in: the signal
-        // is the wait for the child's, after this read.
-        if (LeftForTheChildsWait(signal_number)) QueueSignal(signal_number);
-        return std::nullopt;
-      case SignalAction::Suspend:
-        if (terminal_) terminal_->session().Suspend();
-        return std::nullopt;
-      case SignalAction::Continue:
-        if (terminal_) terminal_->session().Continued();
-        return std::nullopt;
-      default: return std::nullopt;
-    }
-  }
-
   int fd_;
   PosixTerminal* terminal_;
   Sharing sharing_;
   std::optional<bool> seekable_;  // a regular file, which may be read ahead
   std::string ahead_;             // its bytes read ahead
   std::size_t ahead_at_ = 0;
+};
+
+// A run without a terminal: what a signal does follows the mode, and an
+// end by a signal dies by it.
+class PosixControlWithoutTerminal : public TerminalControl {
+ public:
+  void EnterMode(TerminalMode mode) override { SetSignalMode(mode); }
+  bool BeforeStep(TerminalStep) override { return true; }
+  std::optional<TerminalEvent> Do(TerminalStep) override { return std::nullopt; }
+  void DieBy(int signal_number) override { DieBySignal(signal_number); }
 };
 
 // Standard output or standard error. A write that fails is counted whole
@@ -323,6 +305,7 @@ struct PosixHost::Parts {
   PosixStream standard_output{STDOUT_FILENO};
   PosixStream standard_error{STDERR_FILENO};
   PosixLauncher launcher;
+  PosixControlWithoutTerminal control_without_terminal;
   PosixClock clock;
   PosixEnvironment environment;
 };
@@ -345,6 +328,8 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
     parts_->launcher.SetSession(&parts_->terminal->session());
     host_.tty_input = parts_->tty_input.get();
     parts_->stdin_input.SetTerminal(parts_->terminal.get());
+  } else {
+    host_.control_without_terminal = &parts_->control_without_terminal;
   }
   host_.utf8_locale = utf8;
   host_.stdin_input = &parts_->stdin_input;
@@ -366,17 +351,6 @@ bool PosixHost::ScreenCannotBeDrawn() const {
   if (!host_.terminal || !host_.stdout_is_terminal) return false;
   const char* term = std::getenv("TERM");
   return term && std::strcmp(term, "dumb") == 0;
-}
-
-void PosixHost::Finish(int signal_number) {
-  parts_->stdin_input.GiveBackReadAhead();  // for whoever reads standard input next
-  if (signal_number == 0) return;
-  ::signal(signal_number, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal_number);
 }
 
 }  // namespace kx::platform

@@ -30,8 +30,6 @@ class PosixHost {
   // The screen would be painted on a terminal that names itself "dumb":
   // one without cursor movement or colours.
   bool ScreenCannotBeDrawn() const;
-  // Dies by `signal_number` when it is not 0, after everything is put back.
-  void Finish(int signal_number);
 
  private:
   struct Parts;

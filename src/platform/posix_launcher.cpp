@@ -2,45 +2,31 @@
 #include "platform/posix_launcher.hpp"
 
 #include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "platform/enter_directory.hpp"
+#include "platform/job_spawn.hpp"
 #include "platform/posix_inherited_files.hpp"
 #include "platform/posix_session.hpp"
 #include "platform/posix_signals.hpp"
+#include "platform/process_table.hpp"
 
 namespace kx::platform {
 
 namespace {
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  out.reserve(strings.size() + 1);
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// A child that was passed SIGTERM or SIGHUP and has not ended is hung up
-// after a moment (an interactive shell ignores SIGTERM), and killed after
-// a second if even that does not end it. 40 ms: a child that acts on
-// SIGTERM has ended by then, and the program's own end, which waits for the
-// child, is not held up where anyone would see it; the second gives one
-// that saves its work on SIGHUP the time to do so.
-struct Escalation {
-  int after_ms;
-  int signal_number;
-};
-constexpr Escalation kEscalations[] = {{40, SIGHUP}, {1000, SIGKILL}};
+// How often a wait without a process descriptor, or one for the rest of a
+// job's group, looks again.
+constexpr int kLookAgainMs = 50;
 
 int OpenProcessDescriptor(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -51,62 +37,137 @@ int OpenProcessDescriptor(pid_t pid) {
 #endif
 }
 
+long NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Whether the job's leader has ended. The report stays for the reaping
+// wait: until then the group's number cannot be taken by a new process, so
+// every signal to it reaches the job and nothing else.
+bool LeaderEnded(pid_t leader) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == leader;
+}
+
+// Whether the ended leader was killed by a signal (its report stays).
+bool LeaderKilled(pid_t leader) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == leader &&
+         info.si_code != CLD_EXITED;
+}
+
+// The signal of a stop of the leader, taken; 0 when it has not stopped.
+int TakeStop(pid_t leader) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(leader), &info, WSTOPPED | WNOHANG) != 0 || info.si_pid != leader) return 0;
+  return info.si_status;
+}
+
 }  // namespace
 
-// Waits for the child without using CPU. A SIGTERM or SIGHUP for the
-// program is passed on to the child, and the terminal's foreground group
-// (a job the shell drop started) is hung up, as the kernel does on a real
-// hang-up; then SIGHUP and SIGKILL follow if the child does not end, so the
-// program can end without leaving anything behind. Other signals, but for
-// the stop keys meant for the child, stay queued for after it.
-int PosixLauncher::WaitForChild(pid_t pid) {
-  SetRunningChild(pid);
-  const int process_fd = OpenProcessDescriptor(pid);
+// Waits for the job without using CPU: its stops go to the session, which
+// returns once the job may go on. A SIGTERM or SIGHUP for the program ends
+// the whole job (EndJob); other signals, but for the stop keys meant for
+// the job, stay queued for after it.
+int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
+  SetRunningJob(leader);
+  const int process_fd = OpenProcessDescriptor(leader);
   std::vector<int> later;
-  int ending_signal = 0;
-  std::size_t escalation = 0;
-  int status = 0;
+  long end_deadline_ms = -1;  // the job was told to end: SIGKILL by then
   for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
-    if (done == pid && WIFSTOPPED(status)) {
+    if (const int stop_signal = TakeStop(leader)) {
       if (session_) {
-        session_->ChildStopped(pid, WSTOPSIG(status));
+        session_->ChildStopped(leader, stop_signal);
       } else {
-        ::kill(pid, SIGCONT);
+        ::kill(-leader, SIGCONT);  // nobody could continue it
       }
       continue;
     }
-    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (LeaderEnded(leader)) break;
+    if (end_deadline_ms >= 0 && NowMs() >= end_deadline_ms) break;
     // A stop is told by SIGCHLD, which wakes this poll; an end by both.
     pollfd fds[2] = {{SignalPipe(), POLLIN, 0}, {process_fd, POLLIN, 0}};
-    int timeout_ms = process_fd >= 0 ? -1 : 50;  // without a process descriptor: look now and then
-    const bool escalating = ending_signal != 0 && escalation < std::size(kEscalations);
-    if (escalating) timeout_ms = kEscalations[escalation].after_ms;
+    int timeout_ms = process_fd >= 0 ? -1 : kLookAgainMs;
+    if (end_deadline_ms >= 0) timeout_ms = static_cast<int>(std::max(0L, end_deadline_ms - NowMs()));
     const int ready = ::poll(fds, process_fd >= 0 ? 2 : 1, timeout_ms);
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
-      const int signal_number = TakeQueuedSignal();
-      const SignalAction action = Route(session_ ? session_->mode() : TerminalMode::Child, signal_number);
-      if (action == SignalAction::KeepForLater || action == SignalAction::ForwardToChild ||
-          action == SignalAction::End) {
+    if (ready <= 0 || !(fds[0].revents & POLLIN)) continue;
+    const int signal_number = TakeQueuedSignal();
+    switch (ActOnSignal(signal_number, Waiter::Child, session_, TerminalMode::Child)) {
+      case SignalVerdict::EndTheJob:
         later.push_back(signal_number);
-      }
-      if ((action == SignalAction::ForwardToChild || action == SignalAction::End) && ending_signal == 0) {
-        ending_signal = signal_number;
-        ::kill(pid, signal_number);
-        // A job the shell drop gave the terminal to is hung up, as the
-        // kernel does on a real hang-up; never the operator's shell.
-        const pid_t foreground = session_ ? session_->ChildsForegroundGroup() : -1;
-        if (foreground > 0) ::kill(-foreground, SIGHUP);
-      }
-    } else if (ready == 0 && escalating) {
-      ::kill(pid, kEscalations[escalation++].signal_number);
+        if (end_deadline_ms < 0) {
+          EndJob(leader, signal_number, interactive_shell);
+          end_deadline_ms = NowMs() + kJobGraceMs;
+        }
+        break;
+      case SignalVerdict::KeepForLater: later.push_back(signal_number); break;
+      default: break;
     }
   }
-  SetRunningChild(0);
+  // The leader may have ended before the end signal that came with it was
+  // taken (a shell that saw the terminal hang up ends at once): the program
+  // is ending all the same, and what is left of the job ends with it.
+  if (const int signal_number = platform::PendingEndSignal(); signal_number != 0 && end_deadline_ms < 0) {
+    EndJob(leader, signal_number, interactive_shell);
+    end_deadline_ms = NowMs() + kJobGraceMs;
+  }
+  if (end_deadline_ms >= 0) {
+    // Once the leader has ended, what else of the job acts on the signal
+    // gets the rest of the time; then whatever is left is killed, before
+    // the leader is reaped.
+    bool left = !LeaderEnded(leader);
+    if (!left && interactive_shell) HangUpShellsJobs(leader);
+    if (!left) {
+      std::optional<bool> others;
+      while ((others = GroupHasOthers(leader, leader)).value_or(true) && NowMs() < end_deadline_ms) {
+        ::poll(nullptr, 0, kLookAgainMs);
+      }
+      left = others.value_or(true);
+    }
+    if (left) ::kill(-leader, SIGKILL);
+  }
+  // The child's end, told once where it is seen: before the reap, so that
+  // its group's number is still its own for the signals of the take-back.
+  if (session_) session_->ChildEnded(LeaderKilled(leader));
+  int status = 0;
+  while (::waitpid(leader, &status, 0) < 0 && errno == EINTR) {
+  }
+  SetRunningJob(0);
   if (process_fd >= 0) ::close(process_fd);
   for (const int signal_number : later) QueueSignal(signal_number);
-  if (session_) session_->ChildEnded(WIFSIGNALED(status));
+  if (session_) session_->ChildReaped();
   return status;
+}
+
+// The end of the program ends its job: the signal to the job's whole group
+// (SIGHUP to an interactive shell, which ignores SIGTERM and hangs up its
+// own jobs on SIGHUP, as at a logout), and SIGCONT, so that a stopped one
+// acts on it. A job the shell drop gave the terminal to is hung up too, as
+// the kernel does on a real hang-up; never the operator's shell.
+void PosixLauncher::EndJob(pid_t leader, int signal_number, bool interactive_shell) {
+  ::kill(-leader, interactive_shell ? SIGHUP : signal_number);
+  ::kill(-leader, SIGCONT);
+  const pid_t foreground = session_ ? session_->ChildsForegroundGroup() : -1;
+  if (foreground > 0 && foreground != leader) {
+    ::kill(-foreground, SIGHUP);
+    ::kill(-foreground, SIGCONT);
+  }
+}
+
+// A shell hangs up its jobs when it is hung up, but one that saw the
+// terminal hang up first ends as at the end of its input, and leaves them
+// running. What a login gives the shell, the program gives its jobs: every
+// group of the session started since the shell (none of them can be the
+// operator's or an earlier utility's) is hung up and continued once the
+// shell has ended. A job that left the session is its own affair.
+void PosixLauncher::HangUpShellsJobs(pid_t shell) {
+  for (const pid_t group : GroupsStartedSince(shell)) {
+    if (group == shell) continue;
+    ::kill(-group, SIGHUP);
+    ::kill(-group, SIGCONT);
+  }
 }
 
 LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
@@ -119,69 +180,34 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
     refused.error_number = errno;
     return refused;
   }
-  std::vector<std::string> argv_strings;
-  argv_strings.push_back(request.program);
-  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
-  std::vector<std::string> env_strings = request.environment;
-  std::vector<char*> argv = Pointers(argv_strings);
-  std::vector<char*> envp = Pointers(env_strings);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  if (directory_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, directory_fd);
-  if (request.inherited) {
-    for (const auto& [fd, number] : request.inherited->Descriptors()) {
-      posix_spawn_file_actions_adddup2(&actions, fd, number);
-    }
-  }
-  // Every signal the routing table sets back to its default in the child:
-  // an ignored one would survive the exec.
-  sigset_t ignored;
-  sigset_t none;
-  sigemptyset(&ignored);
-  for (const int s : RoutedSignals()) sigaddset(&ignored, s);
-  sigaddset(&ignored, SIGTTOU);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &ignored);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  JobSpawn spawn;
+  spawn.program = request.program;
+  spawn.argv.push_back(request.program);
+  spawn.argv.insert(spawn.argv.end(), request.args.begin(), request.args.end());
+  spawn.environment = request.environment;
+  spawn.directory_fd = directory_fd;
+  if (request.inherited) spawn.inherited = request.inherited->Descriptors();
+  spawn.terminal_fd = session_ ? session_->TerminalForJob() : -1;
 
   LaunchResult result;
-  {
-    // Interrupts are ignored from the hand-over on (the routing table's
-    // child mode), so the child starts with the terminal's signal keys.
-    // Without a terminal there is no session to switch the modes: the
-    // child's own are set here, for this run.
-    if (!session_) SetSignalMode(TerminalMode::Child);
-    // The child shares the program's process group, and DOSBox (its
-    // priority=higher) renices the whole group: the program keeps its own.
-    errno = 0;
-    const int own_priority = ::getpriority(PRIO_PROCESS, 0);
-    const bool priority_known = errno == 0;
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
-    if (error == 0) {
-      if (session_) session_->ChildStarted(pid);
-      const int status = WaitForChild(pid);
-      if (priority_known && ::getpriority(PRIO_PROCESS, 0) != own_priority) {
-        ::setpriority(PRIO_PROCESS, 0, own_priority);
-      }
-      result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
-    } else if (error == ENOMEM || error == EAGAIN) {
-      result.outcome = LaunchResult::Outcome::NoMemory;
-    } else if (error == ENOENT || error == ENOTDIR) {
-      result.outcome = LaunchResult::Outcome::NotFound;
-    } else {
-      result.outcome = LaunchResult::Outcome::Refused;
-    }
-    if (error != 0) result.error_number = error;
-    if (!session_) SetSignalMode(TerminalMode::Raw);
+  // Interrupts are ignored from the hand-over on (the routing table's
+  // child mode, with a terminal or without), so the child starts with the
+  // terminal's signal keys.
+  pid_t pid = 0;
+  const int error = SpawnJob(spawn, pid);
+  if (error == 0) {
+    if (session_) session_->ChildStarted(pid);
+    const int status = WaitForJob(pid, request.interactive_shell);
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
+  } else if (error == ENOMEM || error == EAGAIN) {
+    result.outcome = LaunchResult::Outcome::NoMemory;
+  } else if (error == ENOENT || error == ENOTDIR) {
+    result.outcome = LaunchResult::Outcome::NotFound;
+  } else {
+    result.outcome = LaunchResult::Outcome::Refused;
   }
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) result.error_number = error;
   if (directory_fd >= 0) ::close(directory_fd);
   return result;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Starts children with posix_spawn and waits for them.
+// Starts each child as a job of its own and waits for it.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +9,12 @@
 namespace kx::platform {
 
 class PosixSession;
+
+// How long a job is given, after the end signal (or the hang-up) and
+// SIGCONT, to end on its own before its group is killed: time for a
+// utility to save its work, and for a shell to hang up its own jobs, as at
+// a logout.
+inline constexpr int kJobGraceMs = 2000;
 
 class PosixLauncher : public Launcher {
  public:
@@ -21,7 +27,9 @@ class PosixLauncher : public Launcher {
   std::unique_ptr<InheritedFiles> MakeInheritedFiles(std::string_view tmpdir) override;
 
  private:
-  int WaitForChild(pid_t pid);
+  int WaitForJob(pid_t leader, bool interactive_shell);
+  void EndJob(pid_t leader, int signal_number, bool interactive_shell);
+  void HangUpShellsJobs(pid_t shell);
 
   PosixSession* session_ = nullptr;
 };

@@ -9,7 +9,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/failure.hpp"
 #include "platform/posix_signals.hpp"
+#include "platform/process_table.hpp"
+#include "platform/terminal_capabilities.hpp"
 
 namespace kx::platform {
 
@@ -53,24 +56,6 @@ void CrashSteps(int /*signal_number*/) {
   }
 }
 
-// /proc/PID/stat, "" where it cannot be read. Plain reads: a file stream
-// would set up the C++ locales at every start for this one line.
-std::string ProcStat(pid_t pid) { return ReadWholeFile(("/proc/" + std::to_string(pid) + "/stat").c_str()); }
-
-// The parent of `pid`, read from /proc where the system has it.
-pid_t ParentOf(pid_t pid) {
-  if (pid == ::getpid()) return ::getppid();
-  const std::string text = ProcStat(pid);
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  // After ") S " comes the parent's pid.
-  try {
-    return static_cast<pid_t>(std::stol(text.substr(close + 4)));
-  } catch (...) {
-    return -1;
-  }
-}
-
 // The group of the job-control shell the program runs under: the first
 // ancestor in the same session but in another group (`sh -c` wrappers
 // share the program's group). -1 when there is none: the group is then
@@ -89,6 +74,47 @@ pid_t FindOperatorGroup() {
   return -1;
 }
 
+// The real system calls.
+class RealCalls : public TerminalCalls {
+ public:
+  explicit RealCalls(int fd) : fd_(fd) {}
+  std::optional<termios> Settings() override {
+    termios current{};
+    if (::tcgetattr(fd_, &current) != 0) return std::nullopt;
+    return current;
+  }
+  // TCSANOW, never TCSAFLUSH: keys typed ahead stay; output already written
+  // was processed when it was written, so there is nothing to drain.
+  void Apply(const termios& settings) override { ::tcsetattr(fd_, TCSANOW, &settings); }
+  pid_t Foreground() override { return ::tcgetpgrp(fd_); }
+  void GiveForeground(pid_t group) override {
+    // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
+    const SignalSetFor ignored(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(fd_, group);
+  }
+  pid_t OwnGroup() override { return ::getpgrp(); }
+  void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
+  void DiscardInput() override { ::tcflush(fd_, TCIFLUSH); }
+  int WaitingBytes() override {
+    int waiting = 0;
+    return ::ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
+  }
+  void StopOwnGroup() override {
+    // As a Ctrl+Z would have been: a wrapper (`sh -c`) the program runs
+    // under stops too, so the job-control shell sees its whole job
+    // stopped. In an orphaned group the kernel discards it: a program
+    // nobody could continue does not stop. (Sent to the caller's own
+    // group, it is taken before kill returns.)
+    const SignalSetFor at_default(SIGTSTP, SIG_DFL);
+    ::kill(0, SIGTSTP);
+  }
+  pid_t OperatorGroup() override { return FindOperatorGroup(); }
+  void DieBy(int signal_number) override { DieBySignal(signal_number); }
+
+ private:
+  int fd_;
+};
+
 // Terminal steps that set or read the terminal, or type into it: never
 // done while the operator's shell has it.
 bool TouchesTerminal(TerminalStep step) {
@@ -97,6 +123,7 @@ bool TouchesTerminal(TerminalStep step) {
     case TerminalStep::SaveChilds:
     case TerminalStep::TakeForeground:
     case TerminalStep::ContinueChildGroup:
+    case TerminalStep::WakeLeftoverReaders:
     case TerminalStep::GiveBackReadAhead:
     case TerminalStep::ForgetScreen:
     case TerminalStep::Stop:
@@ -107,177 +134,221 @@ bool TouchesTerminal(TerminalStep step) {
 
 }  // namespace
 
-PosixSession::PosixSession(int fd) : fd_(fd) { SetCrashHook(CrashSteps); }
+SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixSession* session, TerminalMode without_session) {
+  const TerminalMode mode = session ? session->mode() : without_session;
+  const bool for_child = waiter == Waiter::Child;
+  // A prompt's read during a hand-over reads keys only to type them in:
+  // what the child's wait takes goes back to the queue for it.
+  const auto leave_for_child = [signal_number] {
+    QueueSignal(signal_number);
+    return SignalVerdict::LeftForTheChildsWait;
+  };
+  switch (Route(mode, signal_number)) {
+    case SignalAction::BreakKey: return SignalVerdict::BreakKey;
+    case SignalAction::End: return for_child ? SignalVerdict::EndTheJob : SignalVerdict::End;
+    case SignalAction::WindowChanged: return SignalVerdict::WindowChanged;
+    case SignalAction::Suspend:
+      if (session) session->Suspend();
+      return SignalVerdict::None;
+    case SignalAction::Continue:
+      if (session) session->Continued();
+      return SignalVerdict::None;
+    case SignalAction::ForwardToChild: return for_child ? SignalVerdict::EndTheJob : leave_for_child();
+    case SignalAction::KeepForLater: return for_child ? SignalVerdict::KeepForLater : leave_for_child();
+    case SignalAction::ChildChanged: {
+      // A stop is told only by SIGCHLD: the child's wait looks again.
+      const bool child_modes = mode == TerminalMode::Child || mode == TerminalMode::StoppedWithChild;
+      if (for_child || !child_modes) return SignalVerdict::None;
+      return leave_for_child();
+    }
+    default: return SignalVerdict::None;
+  }
+}
+
+TerminalCalls& PosixTerminalCalls(int fd) {
+  // One terminal a run: the calls live as long as the program.
+  static RealCalls* calls = nullptr;
+  if (calls == nullptr) calls = new RealCalls(fd);
+  return *calls;
+}
+
+PosixSession::PosixSession(int fd) : PosixSession(fd, PosixTerminalCalls(fd)) {}
+
+PosixSession::PosixSession(int fd, TerminalCalls& calls) : fd_(fd), calls_(calls) { SetCrashHook(CrashSteps); }
+
+void PosixSession::DieBy(int signal_number) {
+  if (signal_number != 0) calls_.DieBy(signal_number);
+}
 
 void PosixSession::SetCrashReset(std::string_view text) {
+  // A reset too long for the handler's copy (an entry's rmcup of kilobytes)
+  // gives way to the built-in one, of the xterm forms: never half of one,
+  // never none.
+  const std::string built_in = ChildResetSequence(TerminalCapabilities{}) + HandBackSequence(TerminalCapabilities{});
+  static_assert(sizeof g_crash_reset >= 256, "the built-in reset fits");
+  if (text.size() > sizeof g_crash_reset) text = built_in;
   g_crash_reset_bytes = 0;
-  if (text.size() > sizeof g_crash_reset) return;  // none rather than half of one
   text.copy(g_crash_reset, text.size());
   g_crash_reset_bytes = text.size();
 }
 
 bool PosixSession::MayUseTerminal() const {
-  return (mode_ != TerminalMode::Operator || in_steps_) && TerminalIsOurs(fd_, operator_group_);
+  return (walker_.mode() != TerminalMode::Operator || walker_.InTransition()) && TerminalIsOurs();
 }
 
 pid_t PosixSession::ChildsForegroundGroup() const {
-  const pid_t foreground = ::tcgetpgrp(fd_);
-  if (foreground <= 0 || foreground == ::getpgrp() || foreground == operator_group_) return -1;
+  const pid_t foreground = calls_.Foreground();
+  if (foreground <= 0 || foreground == calls_.OwnGroup() || foreground == operator_group_) return -1;
   return foreground;
 }
 
+int PosixSession::TerminalForJob() const { return calls_.Foreground() == calls_.OwnGroup() ? fd_ : -1; }
+
+// Whether the operator's shell has not taken the terminal (a terminal that
+// is no controlling one has no foreground group: it is the program's).
+bool PosixSession::TerminalIsOurs() const { return operator_group_ <= 0 || calls_.Foreground() != operator_group_; }
+
 void PosixSession::ChildStarted(pid_t child) {
   child_ = child;
-  child_group_ = ::getpgid(child);
-  child_killed_ = false;
+  child_group_ = child;  // each child leads a group of its own
+  childs_foreground_ = -1;
+  reset_owed_ = true;  // whatever the child sets, the next reset puts back
   Fire(TerminalEvent::ChildStarted);
 }
 
-void PosixSession::ChildStopped(pid_t child, int stop_signal) {
+void PosixSession::ChildStopped(pid_t child, int /*stop_signal*/) {
   child_ = child;
-  child_group_ = ::getpgid(child);
-  // The kernel discards SIGTSTP, SIGTTIN and SIGTTOU in an orphaned group:
-  // a child of the program's group stopped by one proves a job-control
-  // shell is there. A SIGSTOP proves nothing.
-  const bool job_control = operator_group_ > 0 || (stop_signal != SIGSTOP && child_group_ == ::getpgrp());
-  Fire(job_control ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
+  // The job's group is never orphaned (the program is its parent, in
+  // another group of the session), so the kernel stops it by any stop
+  // signal; only a job-control shell above the program would ever
+  // continue the program, and with it the job.
+  Fire(operator_group_ > 0 ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
 }
 
-void PosixSession::TakeBack() {
-  Fire(child_killed_ ? TerminalEvent::ChildKilled : TerminalEvent::ChildExited);
-  child_killed_ = false;
+void PosixSession::ChildEnded(bool killed) {
+  // An end asked for while the child ran goes from the child's mode to the
+  // end itself: no raw mode, no cursor question, no reset on the way.
+  if (PendingEndSignal() != 0) {
+    Fire(TerminalEvent::ChildEnded);
+  } else {
+    Fire(killed ? TerminalEvent::ChildKilled : TerminalEvent::ChildExited);
+  }
   child_ = -1;
 }
 
-void PosixSession::Suspend() {
-  if (in_steps_) {
-    suspend_after_steps_ = true;
-    return;
+void PosixSession::Suspend() { Fire(TerminalEvent::SuspendAsked); }
+
+void PosixSession::TakeBack() {
+  if (const int signal_number = PendingEndSignal(); signal_number != 0 && walker_.mode() == TerminalMode::Child) {
+    throw SignalEnd{signal_number};
   }
-  Fire(TerminalEvent::SuspendAsked);
+  Fire(TerminalEvent::ChildExited);  // nothing once the child's end was told
 }
 
 TerminalEvent PosixSession::ContinueEvent() const {
-  if (TerminalIsOurs(fd_, operator_group_)) return TerminalEvent::Continued;
+  if (TerminalIsOurs()) return TerminalEvent::Continued;
   return PendingEndSignal() ? TerminalEvent::ContinuedToEnd : TerminalEvent::ContinuedInBackground;
 }
 
-void PosixSession::Fire(TerminalEvent event) {
-  const TerminalTransition transition = NextTerminalMode(mode_, event);
-  if (!transition.known) return;
-  mode_ = transition.next;
-  g_crash_mode = static_cast<std::sig_atomic_t>(mode_);
-  SetSignalMode(mode_);
-  stopped_ = false;
-  struct InSteps {
-    bool& flag;
-    explicit InSteps(bool& f) : flag(f) { flag = true; }
-    ~InSteps() { flag = false; }
-    InSteps(const InSteps&) = delete;
-    InSteps& operator=(const InSteps&) = delete;
-  };
-  {
-    const InSteps in_steps(in_steps_);
-    for (const TerminalStep step : transition.steps) Do(step);
-    settings_read_.reset();
-  }
-  // Continued after a stop of its own: where the program now stands decides.
-  if (stopped_) {
-    Fire(ContinueEvent());
-  } else if (std::exchange(suspend_after_steps_, false)) {
-    Fire(TerminalEvent::SuspendAsked);
-  }
+void PosixSession::End(int signal_number) { walker_.End(signal_number); }
+
+void PosixSession::EnterMode(TerminalMode mode) {
+  // What the last transition read may have changed since (an stty from
+  // outside during a stop).
+  settings_read_.reset();
+  g_crash_mode = static_cast<std::sig_atomic_t>(mode);
+  SetSignalMode(mode);
 }
 
-void PosixSession::Do(TerminalStep step) {
+bool PosixSession::BeforeStep(TerminalStep step) {
   using S = TerminalStep;
-  if (TouchesTerminal(step) && !TerminalIsOurs(fd_, operator_group_)) return;
+  if (TouchesTerminal(step) && !TerminalIsOurs()) return false;
+  // No question is asked with an end pending: its answer would be left for
+  // the operator's shell to read.
+  if (step == S::AskCursorPosition) return PendingEndSignal() == 0;
+  // The reset once for each child: never twice for one, never without one.
+  if (step == S::SendReset) return std::exchange(reset_owed_, false);
+  return true;
+}
+
+std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
+  using S = TerminalStep;
   switch (step) {
     case S::SaveOperators:
-      operator_group_ = FindOperatorGroup();
-      if (termios current{}; ::tcgetattr(fd_, &current) == 0) {
-        operators_ = current;
-        settings_read_ = current;
+      operator_group_ = calls_.OperatorGroup();
+      if (const std::optional<termios> current = calls_.Settings()) {
+        operators_ = *current;
+        settings_read_ = *current;
       }
       Publish();
-      return;
-    case S::ApplyRaw: ApplyRaw(); return;
+      return std::nullopt;
+    case S::ApplyRaw: ApplyRaw(); return std::nullopt;
     case S::ApplyOperators:
       if (operators_) Apply(*operators_);
-      return;
+      return std::nullopt;
     case S::AdoptChildsIfLineMode: {
       // As job-control shells do: only a line mode with echo is the
       // operator's own (an stty made in the shell drop); a child that left
       // the terminal raw or silent gets the settings from before it.
-      termios current{};
-      if (::tcgetattr(fd_, &current) == 0 && (current.c_lflag & ICANON) && (current.c_lflag & ECHO)) {
-        operators_ = current;
+      const std::optional<termios> current = calls_.Settings();
+      if (current && (current->c_lflag & ICANON) && (current->c_lflag & ECHO)) {
+        operators_ = *current;
         Publish();
       }
-      return;
+      return std::nullopt;
     }
     case S::SaveChilds: {
-      termios current{};
-      childs_.reset();
-      if (::tcgetattr(fd_, &current) == 0) childs_ = current;
+      childs_ = calls_.Settings();
       childs_foreground_ = ChildsForegroundGroup();
-      return;
+      return std::nullopt;
     }
     case S::ApplyChilds:
       if (childs_) Apply(*childs_);
-      return;
+      return std::nullopt;
     case S::TakeForeground:
       // A shell drop holds the terminal in a group of its own, or left it to
       // a group that is gone; the operator's shell keeps it when it has it.
-      if (const pid_t foreground = ::tcgetpgrp(fd_); foreground != ::getpgrp() && foreground != operator_group_) {
-        GiveForeground(::getpgrp());
+      if (const pid_t foreground = calls_.Foreground();
+          foreground != calls_.OwnGroup() && foreground != operator_group_) {
+        calls_.GiveForeground(calls_.OwnGroup());
       }
-      return;
-    case S::GiveForegroundToChild:
-      if (childs_foreground_ > 0) GiveForeground(childs_foreground_);
-      return;
+      return std::nullopt;
+    case S::GiveForegroundToChild: {
+      // Only a terminal the program holds (or its job does) is given: in
+      // the background after bg, the job reads and stops on SIGTTIN, and
+      // the program follows it, until fg.
+      const pid_t foreground = calls_.Foreground();
+      const pid_t job = childs_foreground_ > 0 ? childs_foreground_ : child_group_;
+      if (job > 0 && foreground != job && (foreground == calls_.OwnGroup() || foreground == child_group_)) {
+        calls_.GiveForeground(job);
+      }
+      return std::nullopt;
+    }
+    case S::WakeLeftoverReaders:
+      if (child_group_ > 0) calls_.SignalGroup(child_group_, SIGTTIN);
+      return std::nullopt;
     case S::ContinueChildGroup:
       if (child_group_ > 0) {
-        ::kill(-child_group_, SIGCONT);
-      } else if (child_ > 0) {
-        ::kill(child_, SIGCONT);
+        calls_.SignalGroup(child_group_, SIGCONT);
       }
-      return;
-    case S::DiscardInput: ::tcflush(fd_, TCIFLUSH); return;
-    case S::Stop: {
-      // SIGTSTP at its default: in an orphaned group the kernel discards it,
-      // and a program nobody could continue does not stop.
-      {
-        const SignalSetFor at_default(SIGTSTP, SIG_DFL);
-        ::raise(SIGTSTP);
-      }
-      stopped_ = true;
-      return;
-    }
-    case S::DieBySignal: return;  // the caller raises the end signal once everything is put back
-    case S::AskCursorPosition:
-      // No question is asked with an end pending: its answer would be left
-      // for the operator's shell to read.
-      if (console_ && !PendingEndSignal()) console_->AskCursorPosition();
-      return;
-    default:
-      if (console_) DoConsoleStep(*console_, step);
-      return;
+      return std::nullopt;
+    case S::DiscardInput: calls_.DiscardInput(); return std::nullopt;
+    case S::Stop:
+      calls_.StopOwnGroup();
+      // Continued after a stop of its own: where the program now stands decides.
+      return ContinueEvent();
+    default: return std::nullopt;  // the console's steps are the walker's
   }
 }
 
 void PosixSession::ApplyRaw() {
-  termios current{};
-  if (settings_read_) {
-    current = *settings_read_;
-  } else if (::tcgetattr(fd_, &current) != 0) {
-    return;
-  }
-  if (!operators_) return;
+  // Read once in a transition: the start saves the settings and goes raw
+  // on one read.
+  const std::optional<termios> current = settings_read_ ? settings_read_ : calls_.Settings();
+  if (!current || !operators_) return;
   // Keys typed before the start, or while a child had the terminal, were
   // read in a line mode that may have turned Enter into LF.
-  int waiting = 0;
-  typed_ahead_ = ::ioctl(fd_, FIONREAD, &waiting) == 0 && (current.c_iflag & ICRNL) ? waiting : 0;
+  typed_ahead_ = (current->c_iflag & ICRNL) ? calls_.WaitingBytes() : 0;
   termios raw = *operators_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -291,24 +362,16 @@ void PosixSession::ApplyRaw() {
 
 void PosixSession::UndoLineModeOnTypeAhead(std::string& bytes) {
   // During a hand-over every byte came through the operator's line mode.
-  const bool line_mode = mode_ == TerminalMode::Child && operators_ && (operators_->c_iflag & ICRNL);
+  const bool line_mode = walker_.mode() == TerminalMode::Child && operators_ && (operators_->c_iflag & ICRNL);
   for (std::size_t i = 0; i < bytes.size() && (line_mode || typed_ahead_ > 0); ++i) {
     if (bytes[i] == '\n') bytes[i] = '\r';
     if (!line_mode) --typed_ahead_;
   }
 }
 
-// TCSANOW, never TCSAFLUSH: keys typed ahead stay; output already written
-// was processed when it was written, so there is nothing to drain.
 void PosixSession::Apply(const termios& settings) {
   settings_read_.reset();
-  ::tcsetattr(fd_, TCSANOW, &settings);
-}
-
-void PosixSession::GiveForeground(pid_t group) {
-  // A background group that calls tcsetpgrp gets SIGTTOU unless it is ignored.
-  const SignalSetFor ignored(SIGTTOU, SIG_IGN);
-  ::tcsetpgrp(fd_, group);
+  calls_.Apply(settings);
 }
 
 void PosixSession::Publish() {

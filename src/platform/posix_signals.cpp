@@ -2,6 +2,8 @@
 #include "platform/posix_signals.hpp"
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -45,6 +47,9 @@ constexpr auto kRoutedSignals = [] {
   return signals;
 }();
 
+// As kJobGraceMs: the time a crash gives a job's leader to end on the hang-up.
+constexpr int kCrashJobGraceMs = 2000;
+
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Each routed signal has a pending flag, so none is lost however many
@@ -55,7 +60,7 @@ volatile sig_atomic_t g_end_taken = 0;
 
 // Only a wake-up for poll(): it may fill up, the flags hold the signals.
 int g_wake_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_running_child = 0;
+volatile sig_atomic_t g_running_job = 0;
 void (*g_crash_hook)(int) = nullptr;
 
 void Wake() {
@@ -71,16 +76,67 @@ void DrainWakeUps() {
   }
 }
 
-void OnQueuedSignal(int signal_number) {
-  const int saved_errno = errno;
-  QueueSignal(signal_number);
-  errno = saved_errno;
+// The mode the routing table is read in; set at every mode change with no
+// system call (the handlers stay installed).
+volatile sig_atomic_t g_mode = 0;
+
+// The crash's share of a job's end, with async-signal-safe calls only: the
+// leader is not reaped, so the group's number stays the job's meanwhile.
+void EndRunningJob() {
+  const auto leader = static_cast<pid_t>(g_running_job);
+  if (leader <= 0) return;
+  constexpr int kStepMs = 20;
+  for (int waited_ms = 0; waited_ms < kCrashJobGraceMs; waited_ms += kStepMs) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == leader) {
+      break;
+    }
+    timespec step{0, kStepMs * 1000000L};
+    ::nanosleep(&step, nullptr);
+  }
+  ::kill(-leader, SIGKILL);
 }
 
 void OnCrash(int signal_number) {
-  if (g_running_child > 0) ::kill(static_cast<pid_t>(g_running_child), SIGHUP);
+  // The job first, so that it writes nothing after the terminal is put back.
+  if (const auto leader = static_cast<pid_t>(g_running_job); leader > 0) {
+    ::kill(-leader, SIGHUP);
+    ::kill(-leader, SIGCONT);
+  }
   if (g_crash_hook) g_crash_hook(signal_number);
-  ::raise(signal_number);  // installed with SA_RESETHAND: now at its default
+  EndRunningJob();
+  // At its default (the crash signals are installed with SA_RESETHAND
+  // already), unblocked inside its own handler, and again.
+  struct sigaction at_default {};
+  at_default.sa_handler = SIG_DFL;
+  sigemptyset(&at_default.sa_mask);
+  ::sigaction(signal_number, &at_default, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+}
+
+// The one handler of the routed signals: what the signal does is the
+// routing table's, in the mode the session is in now.
+void OnRoutedSignal(int signal_number) {
+  const int saved_errno = errno;
+  switch (Route(static_cast<TerminalMode>(g_mode), signal_number)) {
+    case A::Ignore: break;
+    case A::Crash: OnCrash(signal_number); break;
+    default: QueueSignal(signal_number); break;
+  }
+  errno = saved_errno;
+}
+
+// Whether the table ignores the signal in every mode (SIGPIPE: a write to a
+// closed pipe fails with EPIPE instead).
+bool IgnoredInEveryMode(const RouteRow& row) {
+  for (const SignalAction action : row.in_mode) {
+    if (action != A::Ignore) return false;
+  }
+  return true;
 }
 
 void Install(int signal_number, void (*handler)(int), int flags) {
@@ -89,18 +145,6 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
   ::sigaction(signal_number, &action, nullptr);
-}
-
-void InstallFor(int signal_number, SignalAction action) {
-  switch (action) {
-    case A::Ignore: Install(signal_number, SIG_IGN, 0); return;
-    case A::Crash: Install(signal_number, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER)); return;
-    // A blocking call interrupted by an ending signal must give up at once
-    // (EINTR) rather than be restarted.
-    case A::End:
-    case A::ForwardToChild: Install(signal_number, OnQueuedSignal, 0); return;
-    default: Install(signal_number, OnQueuedSignal, SA_RESTART); return;
-  }
 }
 
 bool IsEnd(int signal_number) { return signal_number == SIGTERM || signal_number == SIGHUP; }
@@ -146,13 +190,17 @@ void InstallSignalHandlers(TerminalMode mode) {
     if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
 #endif
   }
-  for (const int s : kCrashSignals) InstallFor(s, A::Crash);
+  for (const int s : kCrashSignals) Install(s, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   SetSignalMode(mode);
+  // Once, for the whole run: the mode decides what each signal does. No
+  // SA_RESTART: a blocking call interrupted by an ending signal gives up at
+  // once (EINTR) rather than be restarted, and every wait looks again.
+  for (const RouteRow& row : kRoutes) {
+    Install(row.signal_number, IgnoredInEveryMode(row) ? SIG_IGN : OnRoutedSignal, 0);
+  }
 }
 
-void SetSignalMode(TerminalMode mode) {
-  for (const RouteRow& row : kRoutes) InstallFor(row.signal_number, row.in_mode[static_cast<std::size_t>(mode)]);
-}
+void SetSignalMode(TerminalMode mode) { g_mode = static_cast<sig_atomic_t>(mode); }
 
 void SetCrashHook(void (*hook)(int)) { g_crash_hook = hook; }
 
@@ -241,6 +289,16 @@ WriteOutcome WriteAll(int fd, std::string_view bytes) {
   return outcome;
 }
 
-void SetRunningChild(int pid) { g_running_child = pid; }
+void DieBySignal(int signal_number) {
+  if (signal_number == 0) return;
+  Install(signal_number, SIG_DFL, 0);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+}
+
+void SetRunningJob(int leader) { g_running_job = leader; }
 
 }  // namespace kx::platform

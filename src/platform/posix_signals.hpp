@@ -50,9 +50,11 @@ SignalAction Route(TerminalMode mode, int signal_number);
 // before anything else, a resize last.
 std::span<const int> RoutedSignals();
 
-// Creates the wake-up pipe and installs the handlers for `mode`.
+// Creates the wake-up pipe and installs the handlers, once for the run,
+// starting in `mode`.
 void InstallSignalHandlers(TerminalMode mode);
-// Installs the handlers the routing table gives for `mode`.
+// The mode the routing table is read in from now on (no system call: the
+// handlers stay as installed).
 void SetSignalMode(TerminalMode mode);
 // Called from the crash handler, async-signal-safe, before the program dies.
 void SetCrashHook(void (*hook)(int signal_number));
@@ -68,9 +70,14 @@ int PendingEndSignal();
 bool SignalsPending();
 // Queues a signal again (one taken but left for later).
 void QueueSignal(int signal_number);
-// The child being waited for (0: none); a crash hangs it up rather than
-// leaving it behind.
-void SetRunningChild(int pid);
+// The job being waited for, by its leader's pid, which is its group's
+// number (0: none). A crash hangs its whole group up and continues it,
+// gives it up to the job's grace time, then kills what is left, rather
+// than leave it behind on the terminal.
+void SetRunningJob(int leader);
+
+// Dies by `signal_number` (0: returns): at its default, unblocked, raised.
+void DieBySignal(int signal_number);
 
 enum class WriteOutcome { Written, GaveUp, Failed };
 // The one write loop for every descriptor: the terminal (non-blocking),

@@ -29,9 +29,15 @@ void PosixTerminal::Write(std::string_view bytes) {
   // nothing is painted over the operator's shell.
   if (!session_.MayUseTerminal()) return;
   const WriteOutcome outcome = WriteAll(fd_, bytes);
-  if (outcome == WriteOutcome::Failed) throw TerminalGone{};  // EIO, EPIPE: hung up
+  // EIO, EPIPE: hung up. The end goes on to its last step all the same.
+  if (outcome == WriteOutcome::Failed && !ending_) throw TerminalGone{};
   // A question given up half-way (an end signal came) gets no answer.
   if (outcome == WriteOutcome::Written) session_.cursor_questions().Sent(bytes);
+}
+
+void PosixTerminal::End(int signal_number) {
+  ending_ = true;
+  session_.End(signal_number);
 }
 
 TerminalSize PosixTerminal::Size() {

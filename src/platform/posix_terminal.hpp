@@ -21,7 +21,7 @@ class PosixTerminal : public Terminal {
   void Start() override { session_.Start(); }
   void HandOver() override { session_.HandOver(); }
   void TakeBack() override { session_.TakeBack(); }
-  void End(int signal_number) override { session_.End(signal_number); }
+  void End(int signal_number) override;
   std::size_t TypeInRoom() override;
   std::size_t TypeIn(std::string_view bytes) override;
 
@@ -33,6 +33,7 @@ class PosixTerminal : public Terminal {
   bool utf8_;
   TerminalCapabilities caps_;
   PosixSession session_;
+  bool ending_ = false;  // the end's steps run: a write that fails is let go
 };
 
 }  // namespace kx::platform

@@ -44,7 +44,6 @@ struct TerminalCapabilities {
   // For the reset of a child's terminal state (ChildResetSequence).
   bool vt100_class = true;            // CSI cursor addressing and DECSTBM
   std::string exit_alternate{};       // rmcup
-  bool has_alternate = true;          // smcup/rmcup listed
   std::string keys_normal{};          // rmkx
   std::string cursor_shown{};         // cnorm
   bool has_cursor_hiding = true;      // civis or cnorm listed
@@ -53,7 +52,7 @@ struct TerminalCapabilities {
   std::string attributes_off{};       // sgr0
   std::string autowrap_on{};          // smam
   bool has_autowrap = true;           // am
-  bool has_mouse = true;              // kmous or XM listed
+  std::string insert_off{};           // rmir
   std::string bracketed_paste_off{};  // BD
 };
 
@@ -67,10 +66,14 @@ std::string HandBackSequence(const TerminalCapabilities& caps);
 // The sequence that puts back what a child may have changed beyond
 // termios: alternate screen off, mouse reporting off, bracketed paste off,
 // cursor keys and keypad normal, cursor shown, scroll region reset, origin
-// mode off, autowrap on, G0 ASCII, attributes reset. The entry's own
-// strings where it lists them; the xterm form where it lists none but a
-// VT100-class terminal takes it; nothing for what the entry shows the
-// terminal lacks.
+// mode off, autowrap on, insert mode off, G0 ASCII and shifted in,
+// attributes reset. The entry's own strings where it lists them; the xterm
+// form where it lists none but a VT100-class terminal takes it; nothing for
+// what the entry shows the terminal lacks, but for the alternate screen and
+// the mouse reports: a child may have set xterm's under an entry without
+// them (TERM=linux or vt220 inside a multiplexer), and a VT100-class
+// terminal that lacks a DEC private mode ignores its reset. SI goes to
+// every terminal: a control character one without character sets ignores.
 std::string ChildResetSequence(const TerminalCapabilities& caps);
 
 }  // namespace kx::platform

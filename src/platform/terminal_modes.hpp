@@ -23,7 +23,8 @@ enum class TerminalEvent {
   HandOver,               // the screen and terminal go to a child (or a message)
   ChildStarted,           // the child runs, in the foreground, interrupts ignored
   ChildStopped,           // by SIGTSTP, SIGTTIN or SIGTTOU, or SIGSTOP under a job-control shell
-  ChildStoppedOrphaned,   // by SIGSTOP where no shell would ever continue it
+  ChildStoppedOrphaned,   // by any stop signal where no shell would ever continue it
+  ChildEnded,             // the child's end is seen, before it is reaped: its job's group may hold leftovers
   ChildExited,            // ended with its own settings in force
   ChildKilled,            // killed by a signal: its settings are not the operator's
   SuspendAsked,           // SIGTSTP at a prompt
@@ -45,8 +46,10 @@ enum class TerminalStep {
   TakeForeground,         // the program's group becomes the terminal's foreground (SIGTTOU ignored)
   GiveForegroundToChild,  // the group the child had in the foreground gets it again
   ContinueChildGroup,     // SIGCONT to the child's whole process group
+  WakeLeftoverReaders,    // SIGTTIN to what the ended child left in its group: a read begun in the foreground fails
   SendReset,              // every mode a child may leave set, to the state the program paints in (moves the cursor)
-  PaintLastFrame,         // the console's last frame, before the child draws
+  PaintLastFrame,         // the console's last frame, before the child draws, or at the end
+  HandBack,               // the terminal's own colours, cursor and shape, at the end
   GiveBackReadAhead,      // redirected input read ahead goes back to its descriptor
   TakeWaitingKeys,        // all the terminal holds (a paste to its end), read while still raw
   TypeAheadIntoChild,     // the keys typed ahead go into the terminal's input for the child
@@ -57,7 +60,7 @@ enum class TerminalStep {
   Repaint,                // the whole screen, now
   DiscardInput,           // unread terminal input is dropped (TCIFLUSH): never a shell command
   Stop,                   // SIGSTOP to the program itself
-  DieBySignal,            // the end signal again, at its default
+  DieBySignal,            // the end signal again, at its default: the program dies by it
 };
 
 struct TerminalTransition {
@@ -69,6 +72,8 @@ struct TerminalTransition {
 TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event);
 
 class ConsoleSteps;
+// Whether the step is the console's own (ConsoleSteps).
+bool IsConsoleStep(TerminalStep step);
 // Carries out a step that is the console's own; false for any other step.
 bool DoConsoleStep(ConsoleSteps& console, TerminalStep step);
 

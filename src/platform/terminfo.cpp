@@ -136,7 +136,6 @@ void ReadReset(TerminalCapabilities& caps) {
   const std::string cup = Text("cup");
   caps.vt100_class = csr != nullptr && cup.compare(0, escape::kCsi.size(), escape::kCsi) == 0;
   caps.exit_alternate = Text("rmcup");
-  caps.has_alternate = !caps.exit_alternate.empty() || Raw("smcup") != nullptr;
   caps.keys_normal = Text("rmkx");
   caps.cursor_shown = Text("cnorm");
   caps.has_cursor_hiding = !caps.cursor_shown.empty() || Raw("civis") != nullptr;
@@ -151,8 +150,8 @@ void ReadReset(TerminalCapabilities& caps) {
   caps.attributes_off = Text("sgr0");
   caps.autowrap_on = Text("smam");
   caps.has_autowrap = tigetflag("am") > 0;
-  caps.has_mouse = Raw("kmous") != nullptr || Raw("XM") != nullptr;
   caps.bracketed_paste_off = Text("BD");
+  caps.insert_off = Text("rmir");
 }
 
 }  // namespace

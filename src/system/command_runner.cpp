@@ -14,54 +14,64 @@ using platform::LaunchResult;
 
 // The screen and terminal are handed over only when something will use
 // them; whatever was handed over is taken back at the end of the run. The
-// terminal's session does the steps; without a terminal the console's own
-// steps of it remain.
+// mode table's rows do the steps: the terminal's session walks them, or,
+// without a terminal, the walk of its own.
 class CommandRunner::Session : public ChildSession {
  public:
-  Session(ConsoleSession& steps, console::TextConsole& console, platform::Terminal* terminal)
-      : steps_(steps), console_(console), terminal_(terminal) {}
+  // Where the child leaves the cursor is asked for only when the next
+  // screen goes on from there: one that clears moves absolutely anyway.
+  Session(platform::Terminal* terminal, platform::TerminalSession& without_terminal, ConsoleSession& steps,
+          NextScreen next)
+      : terminal_(terminal), without_terminal_(without_terminal), steps_(steps) {
+    steps_.SetPositionNeeded(next == NextScreen::GoesOnWhereLeft);
+  }
+  ~Session() override { steps_.SetPositionNeeded(true); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   void HandOver() override {
     if (handed_over_) return;
     handed_over_ = true;
     if (terminal_) {
       terminal_->HandOver();
-      return;
+    } else {
+      without_terminal_.Fire(platform::TerminalEvent::HandOver);
     }
-    steps_.PaintLastFrame();
-    steps_.GiveBackReadAhead();
   }
 
-  void TakeBack(NextScreen next) {
+  void TakeBack() {
     if (!handed_over_) return;
     handed_over_ = false;
     if (terminal_) {
-      steps_.SetPositionNeeded(next == NextScreen::GoesOnWhereLeft);
       terminal_->TakeBack();
-      steps_.SetPositionNeeded(true);
-      return;
+    } else {
+      without_terminal_.Fire(platform::TerminalEvent::ChildExited);
     }
-    steps_.ForgetScreen();
-    console_.HideCursor();
   }
 
  private:
-  ConsoleSession& steps_;
-  console::TextConsole& console_;
   platform::Terminal* terminal_;
+  platform::TerminalSession& without_terminal_;
+  ConsoleSession& steps_;
   bool handed_over_ = false;
 };
 
 CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                             Interpreter& interpreter, ConsoleSession& console_steps)
-    : console_(console), keyboard_(keyboard), host_(host), interpreter_(interpreter), console_steps_(console_steps) {}
+                             Interpreter& interpreter, ConsoleSession& console_steps,
+                             platform::TerminalSession& without_terminal)
+    : console_(console),
+      keyboard_(keyboard),
+      host_(host),
+      interpreter_(interpreter),
+      console_steps_(console_steps),
+      without_terminal_(without_terminal) {}
 
 RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where where) {
   platform::ServiceCall call(where);
   if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
-  Session session(console_steps_, console_, host_.terminal);
+  Session session(host_.terminal, without_terminal_, console_steps_, next);
   LaunchResult result;
   RunOutcome outcome;
   // Only an entry spelled exactly COMSPEC= names another interpreter.
@@ -90,7 +100,7 @@ RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where w
     session.HandOver();
     host_.launcher->WriteAsChild(*no87 + "\r\n");
   }
-  session.TakeBack(next);
+  session.TakeBack();
 
   switch (result.outcome) {
     case LaunchResult::Outcome::Ran: return outcome;

@@ -27,8 +27,10 @@ class CommandRunner {
  public:
   using Where = platform::SourcePlace;
 
+  // `console_steps`: the console's own steps of the mode table's rows;
+  // `without_terminal`: the table's walk where the host has no terminal.
   CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                Interpreter& interpreter, ConsoleSession& console_steps);
+                Interpreter& interpreter, ConsoleSession& console_steps, platform::TerminalSession& without_terminal);
 
   // What the run showed of failure, for PauseIfFailed.
   RunOutcome Run(std::string_view command, Where where = Where::Current()) {
@@ -52,6 +54,7 @@ class CommandRunner {
   platform::Host& host_;
   Interpreter& interpreter_;
   ConsoleSession& console_steps_;
+  platform::TerminalSession& without_terminal_;
 };
 
 }  // namespace kx::system

@@ -16,6 +16,7 @@ class ConsoleSession : public platform::ConsoleSteps {
       : console_(console), keyboard_(keyboard), terminal_(terminal), stdin_(stdin_input) {}
 
   void PaintLastFrame() override { console_.HandOver(); }
+  void HandBack() override { console_.HandBack(); }
   void GiveBackReadAhead() override {
     if (stdin_) stdin_->GiveBackReadAhead();
   }

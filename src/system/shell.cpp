@@ -170,6 +170,7 @@ ShellSession::ShellSession(const std::string& shell, const std::vector<std::stri
   request_.directory = directory.string();
   request_.environment = environment;
   SetOnlyValue(request_.environment, "KALDOREX_SHELL", NextShellDepth(environment));
+  request_.interactive_shell = true;
 
   // Another shell runs as it is, with no EXIT alias and no report.
   const ShellKind* kind = FindShellKind(fs::path(shell).filename().string());

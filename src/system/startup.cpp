@@ -70,6 +70,8 @@ void Start(Services& s) {
   if (host.terminal) {
     host.terminal->Start();
     size = host.terminal->Size();
+  } else {
+    s.session_without_terminal.Fire(platform::TerminalEvent::Start);
   }
   // Where the cursor stands is asked only if an operation needs it before
   // the first clear screen.
@@ -156,16 +158,22 @@ ExitPlan OrderlyEnd(Services& s, Ending ending) {
       ending.signal_number = SIGHUP;
     }
   }
-  if (!ending.terminal_gone) {
-    try {
-      s.console.Release();
-    } catch (const platform::TerminalGone&) {
-    }
-  }
-  if (s.host.terminal) s.host.terminal->End(ending.signal_number);
+  // The final directory first: an end by a signal dies in the end's last step.
   WriteFinalDirectory(s);
+  // An end by a signal dies in the end row's last step: what output was
+  // lost is said before it; after a normal end, below the last screen.
+  bool lost = ending.signal_number != 0 && SayLostOutput(s);
+  // The session's end row, every step of it: the reset, the last frame,
+  // the hand-back, input read ahead given back, the operator's settings,
+  // the death by the signal.
+  if (s.host.terminal) {
+    s.host.terminal->End(ending.signal_number);
+  } else {
+    s.session_without_terminal.End(ending.signal_number);
+  }
+  if (ending.signal_number == 0) lost = SayLostOutput(s);
   int status = ExitStatus(ending.failure);
-  if (SayLostOutput(s) && status == 0) status = 1;
+  if (lost && status == 0) status = 1;
   return ExitPlan{status, ending.signal_number};
 }
 
@@ -179,8 +187,14 @@ Services::Services(platform::Host& h)
       interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher, h.environment->Entries(),
                   h.utf8_locale, h.standard_error),
       console_session(console, keyboard, h.terminal, h.stdin_input),
-      runner(console, keyboard, h, interpreter, console_session) {
-  if (h.terminal) h.terminal->SetConsoleSteps(&console_session);
+      session_without_terminal(h.control_without_terminal ? *h.control_without_terminal
+                                                          : platform::NoTerminalControl()),
+      runner(console, keyboard, h, interpreter, console_session, session_without_terminal) {
+  if (h.terminal) {
+    h.terminal->SetConsoleSteps(&console_session);
+  } else {
+    session_without_terminal.SetConsoleSteps(&console_session);
+  }
 }
 
 Services::~Services() {

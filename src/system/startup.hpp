@@ -33,6 +33,9 @@ class Services {
   console::Prompts prompts;
   Interpreter interpreter;
   ConsoleSession console_session;  // the console's steps, in the terminal's session or without one
+  // The mode table's walk where there is no terminal (the terminal's own
+  // session walks it otherwise).
+  platform::TerminalSession session_without_terminal;
   CommandRunner runner;
 };
 

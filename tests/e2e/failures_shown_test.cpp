@@ -176,17 +176,26 @@ TEST(FailuresShown, OnASilentTerminalTheFailureLinesFollowWhatTheChildWrote) {
 TEST(FailuresShown, AResizeDuringAPauseKeepsWhatItShowsUntilTheKey) {
   struct Case {
     const char* name;
-    bool answers;                  // the terminal answers the cursor question
-    bool missing_drive;            // a drive mapping that names no directory: the early pause
+    bool answers;                    // the terminal answers the cursor question
+    bool missing_drive;              // a drive mapping that names no directory: the early pause
     std::vector<std::string> shown;  // on the screen through the resizes
-    const char* after_key;         // what the key leads to
+    const char* after_key;           // what the key leads to
   };
   const Case cases[] = {
-      {"failed launch", true, false, {"WCFILE here", "WCFILE.EXE ended with status 3", std::string(kReturnToMenu)},
+      {"failed launch",
+       true,
+       false,
+       {"WCFILE here", "WCFILE.EXE ended with status 3", std::string(kReturnToMenu)},
        "Enter your selection...?"},
-      {"failed launch, silent terminal", false, false,
-       {"WCFILE here", "WCFILE.EXE ended with status 3", std::string(kReturnToMenu)}, "Enter your selection...?"},
-      {"early lines", true, true, {"is not a directory; D: is not a drive", "Press any key to continue"},
+      {"failed launch, silent terminal",
+       false,
+       false,
+       {"WCFILE here", "WCFILE.EXE ended with status 3", std::string(kReturnToMenu)},
+       "Enter your selection...?"},
+      {"early lines",
+       true,
+       true,
+       {"is not a directory; D: is not a drive", "Press any key to continue"},
        "Please enter your WC HOME directory:"},
   };
   for (const Case& c : cases) {

@@ -74,17 +74,23 @@ TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) 
   ExitFromMenuAfterOneStop(pty);
 }
 
+// The utility's own group is not orphaned (the program is its parent), so
+// the kernel stops it by any stop signal; nobody above the program would
+// continue it.
 TEST(Handover, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {
-  Bbs bbs;
-  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nkill -STOP $$\necho went-on > '" + bbs.marker + "'\n");
-  PtySession pty;  // the program leads its session: its group is orphaned
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  pty.Type("5\r");
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  pty.Settle();
-  ExitFromMenu(pty);
+  for (const char* stop : {"STOP", "TSTP", "TTIN", "TTOU"}) {
+    Bbs bbs;
+    WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                    std::string("#!/bin/sh\nkill -") + stop + " $$\necho went-on > '" + bbs.marker + "'\n");
+    PtySession pty;  // the program leads its session: its group is orphaned
+    pty.Start(bbs.Environment());
+    GoToMenu(pty);
+    pty.Type("5\r");
+    ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << stop << "\n" << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << stop << "\n" << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
 }
 
 TEST(Handover, AUtilityReadsItsLineOfRedirectedInputFromAFileAndFromAPipe) {

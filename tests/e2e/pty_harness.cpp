@@ -177,7 +177,12 @@ TempDir::~TempDir() {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
-  text << in.rdbuf();
+  // A /proc file of a process that ends meanwhile fails its read (ESRCH):
+  // what came before is all there is.
+  try {
+    text << in.rdbuf();
+  } catch (const std::ios_base::failure&) {
+  }
   return text.str();
 }
 

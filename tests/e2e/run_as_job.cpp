@@ -83,6 +83,10 @@ void RunAsJobThat(OnStop on_stop) {
   }
   ::setpgid(job, job);
   for (const int s : {SIGTTOU, SIGTSTP, SIGINT, SIGQUIT}) ::signal(s, SIG_IGN);
+  sigset_t told;
+  sigemptyset(&told);
+  sigaddset(&told, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &told, nullptr);
   termios line_mode{};
   ::tcgetattr(STDIN_FILENO, &line_mode);
   ::tcsetpgrp(STDIN_FILENO, job);
@@ -94,7 +98,13 @@ void RunAsJobThat(OnStop on_stop) {
   for (;;) {
     int status = 0;
     if (::waitpid(job, &status, WUNTRACED) < 0) _exit(126);
-    if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    if (!WIFSTOPPED(status)) {
+      const int shell_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (on_stop != OnStop::FgWhenTold) _exit(shell_status);
+      const std::string ended = "[job ended " + std::to_string(shell_status) + "]\r\n";
+      say(ended.c_str());
+      for (;;) ::pause();
+    }
     AwaitWholeJobStopped(job);
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     termios now{};
@@ -117,6 +127,9 @@ void RunAsJobThat(OnStop on_stop) {
     if (on_stop == OnStop::ReadInputThenFg) {
       const std::string read = ReadAsTheShell();
       Say(read.empty() ? "[shell read nothing]\r\n" : "[shell read " + read + "]\r\n");
+    } else if (on_stop == OnStop::FgWhenTold) {
+      int signal_number = 0;
+      ::sigwait(&told, &signal_number);
     } else {
       // The operator's moment before typing fg: a test looks at the stopped
       // job meanwhile.

@@ -10,6 +10,7 @@ enum class OnStop {
   FgInLineMode,      // the same, with its own line mode put back first, as bash does
   KillThenContinue,  // `kill %1`: SIGTERM and SIGCONT, the terminal kept; a second stop is said and killed
   ReadInputThenFg,   // reads what comes in for a second, as a shell at its prompt does, then `fg`
+  FgWhenTold,        // says so, and continues it as `fg` does once the stand-in gets SIGUSR1; stays after the job
 };
 
 // Runs the program one level down as a job-control shell runs a job: in its
@@ -30,6 +31,9 @@ void RunAsJob();
 // shell while the job was stopped. KillThenContinue prints
 // "\r\n[job stopped, killed]\r\n" at the first stop and
 // "\r\n[job stopped again]\r\n" (and kills the job) at any later one.
+// FgWhenTold waits for SIGUSR1 before each `fg`, so that a test can act on
+// the stopped job first; when the job ends it prints "[job ended N]\r\n" (N
+// as a shell's $?) and stays, as an operator's shell does, until it is killed.
 void RunAsJobThat(OnStop on_stop);
 
 }  // namespace kx::e2e

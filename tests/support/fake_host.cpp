@@ -32,15 +32,6 @@ void FakeTerminal::HandOver() {
   Fire(platform::TerminalEvent::ChildStarted);
 }
 
-void FakeTerminal::Fire(platform::TerminalEvent event) {
-  const platform::TerminalTransition transition = platform::NextTerminalMode(mode_, event);
-  mode_ = transition.next;
-  for (const platform::TerminalStep step : transition.steps) {
-    modes.emplace_back(platform::StepName(step));
-    if (steps_) platform::DoConsoleStep(*steps_, step);
-  }
-}
-
 platform::LaunchResult RecordingLauncher::Run(const platform::LaunchRequest& request) {
   runs.push_back(request);
   if (on_run) return on_run(request);

@@ -13,6 +13,7 @@
 #include "platform/host.hpp"
 #include "platform/keystroke.hpp"
 #include "platform/terminal_modes.hpp"
+#include "platform/terminal_session.hpp"
 #include "support/keys.hpp"
 #include "system/startup.hpp"
 
@@ -44,6 +45,21 @@ class FakeInput : public platform::ByteSource {
 // A terminal that records what is sent and answers cursor position queries.
 // Its session follows the real mode table: the console's steps are carried
 // out, every other step is only recorded (by its name, in `modes`).
+// The terminal's own steps, recorded by name (the console's too, as the
+// walker reaches them): nothing is set anywhere.
+class RecordingControl : public platform::TerminalControl {
+ public:
+  void EnterMode(platform::TerminalMode) override {}
+  bool BeforeStep(platform::TerminalStep step) override {
+    steps.emplace_back(platform::StepName(step));
+    return true;
+  }
+  std::optional<platform::TerminalEvent> Do(platform::TerminalStep) override { return std::nullopt; }
+  void DieBy(int signal_number) override { died_by = signal_number; }
+  std::vector<std::string> steps;
+  int died_by = 0;  // the signal the end's last step would die by
+};
+
 class FakeTerminal : public platform::Terminal {
  public:
   explicit FakeTerminal(FakeInput& input) : input_(input) {}
@@ -51,30 +67,28 @@ class FakeTerminal : public platform::Terminal {
   platform::TerminalSize Size() override { return size; }
   bool Utf8() const override { return true; }
   platform::CursorQuestions& cursor_questions() override { return questions; }
-  void SetConsoleSteps(platform::ConsoleSteps* steps) override { steps_ = steps; }
+  void SetConsoleSteps(platform::ConsoleSteps* steps) override { walker_.SetConsoleSteps(steps); }
   void Start() override { Fire(platform::TerminalEvent::Start); }
   void HandOver() override;
   void TakeBack() override { Fire(platform::TerminalEvent::ChildExited); }
-  void End(int signal_number) override {
-    Fire(signal_number != 0 ? platform::TerminalEvent::EndBySignal : platform::TerminalEvent::End);
-  }
+  void End(int signal_number) override { walker_.End(signal_number); }
 
   // The session's mode now, as the real mode table moved it.
-  platform::TerminalMode mode() const { return mode_; }
+  platform::TerminalMode mode() const { return walker_.mode(); }
 
   platform::TerminalSize size{80, 25};
   std::string written;
-  std::vector<std::string> modes;
-  std::pair<int, int> cursor{1, 1};  // what a cursor position query reports
+  RecordingControl control;
+  std::vector<std::string>& modes = control.steps;  // every step the walker reached
+  std::pair<int, int> cursor{1, 1};                 // what a cursor position query reports
   bool answers_queries = true;
   platform::CursorQuestions questions;  // counted as the real session counts them
 
  private:
-  void Fire(platform::TerminalEvent event);
+  void Fire(platform::TerminalEvent event) { walker_.Fire(event); }
 
   FakeInput& input_;
-  platform::ConsoleSteps* steps_ = nullptr;
-  platform::TerminalMode mode_ = platform::TerminalMode::Operator;
+  platform::TerminalSession walker_{control};
 };
 
 class FakeOutput : public platform::StandardOutput {

@@ -92,11 +92,11 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     rig.launcher.on_run = [&](const platform::LaunchRequest&) { return platform::LaunchResult{c.outcome, 0}; };
     rig.terminal.modes.clear();
     EXPECT_EQ(FailureOf("X"), c.code);
-    EXPECT_EQ(
-        rig.terminal.modes,
-        (std::vector<std::string>{"PaintLastFrame", "AwaitCursorAnswers", "GiveBackReadAhead", "TakeWaitingKeys",
-                                  "ApplyOperators", "TypeAheadIntoChild", "TakeForeground", "AdoptChildsIfLineMode",
-                                  "ApplyRaw", "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
+    EXPECT_EQ(rig.terminal.modes,
+              (std::vector<std::string>{"PaintLastFrame", "AwaitCursorAnswers", "GiveBackReadAhead", "TakeWaitingKeys",
+                                        "ApplyOperators", "GiveForegroundToChild", "TypeAheadIntoChild",
+                                        "TakeForeground", "WakeLeftoverReaders", "AdoptChildsIfLineMode", "ApplyRaw",
+                                        "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
   }
 }
 

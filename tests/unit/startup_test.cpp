@@ -226,9 +226,12 @@ TEST(Endings, SignalsEndWithoutPromptAndAskToDieByTheSignal) {
     });
     EXPECT_EQ(plan.signal_number, signal_number);
     EXPECT_EQ(rig.terminal.written.find("Hit any key"), std::string::npos);
-    // What was typed is no command for the operator's shell.
-    const std::vector<std::string> end(rig.terminal.modes.end() - 2, rig.terminal.modes.end());
-    EXPECT_EQ(end, (std::vector<std::string>{"DiscardInput", "ApplyOperators"}));
+    // The end's row, every step of it: what was typed is no command for the
+    // operator's shell, and the program dies by the signal last.
+    const std::vector<std::string> end(rig.terminal.modes.end() - 7, rig.terminal.modes.end());
+    EXPECT_EQ(end, (std::vector<std::string>{"DiscardInput", "SendReset", "PaintLastFrame", "HandBack",
+                                             "GiveBackReadAhead", "ApplyOperators", "DieBySignal"}));
+    EXPECT_EQ(rig.terminal.control.died_by, signal_number);
   }
 }
 

@@ -14,7 +14,10 @@ namespace {
 // Every part in its xterm form.
 const std::string kXtermReset =
     "\x1b[?1049l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[r\x1b[?6l\x1b[?7h"
-    "\x1b(B\x1b[0m";
+    "\x1b[4l\x1b(B\x0f\x1b[0m";
+// What a VT100-class terminal without them ignores, sent for a child that
+// set xterm's under that entry (inside a multiplexer).
+const std::string kXtermScreenAndMouseOff = "\x1b[?1049l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
 
 TEST(HandBack, WithTheDefaultsIsTheSignalHandlersSequence) {
   EXPECT_EQ(HandBackSequence(TerminalCapabilities{}), escape::kHandBack);
@@ -34,25 +37,22 @@ TEST(ChildReset, TakesTheEntrysStringsFallsBackToXtermsAndLeavesOutWhatTheTermin
         .scroll_region_reset = "\x1b[r",
         .attributes_off = "\x1b(B\x1b[m"},
        "\x1b[?1049l\x1b[23;0;0t\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1l\x1b>\x1b[?12l\x1b[?25h"
-       "\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b(B\x1b[m"},
+       "\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b(B\x0f\x1b(B\x1b[m"},
       // The Linux console's entry: no alternate screen, no mouse, no rmkx.
       {"linux",
-       {.has_alternate = false,
-        .cursor_shown = "\x1b[?25h\x1b[?0c",
+       {.cursor_shown = "\x1b[?25h\x1b[?0c",
         .scroll_region_reset = "\x1b[r",
         .attributes_off = "\x1b[m\x0f",
-        .has_mouse = false},
-       "\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[?0c\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b[m\x0f"},
-      // A VT100's: no cursor hiding, no alternate screen, no mouse.
+        .insert_off = "\x1b[4l"},
+       kXtermScreenAndMouseOff +
+           "\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[?0c\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b(B\x0f\x1b[m\x0f"},
+      // A VT100's: no cursor hiding, no alternate screen, no mouse, no insert mode.
       {"vt100",
-       {.has_alternate = false,
-        .keys_normal = "\x1b[?1l\x1b>",
-        .has_cursor_hiding = false,
-        .attributes_off = "\x1b[m\x0f",
-        .has_mouse = false},
-       "\x1b[?2004l\x1b[?1l\x1b>\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b[m\x0f"},
-      // ANSI.SYS's: no DEC private modes at all, so only the entry's own strings.
-      {"ansi", {.vt100_class = false, .has_scroll_region = false, .attributes_off = "\x1b[0;10m"}, "\x1b[0;10m"},
+       {.keys_normal = "\x1b[?1l\x1b>", .has_cursor_hiding = false, .attributes_off = "\x1b[m\x0f"},
+       kXtermScreenAndMouseOff + "\x1b[?2004l\x1b[?1l\x1b>\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b(B\x0f\x1b[m\x0f"},
+      // ANSI.SYS's: no DEC private modes at all, so only the entry's own
+      // strings, and SI.
+      {"ansi", {.vt100_class = false, .has_scroll_region = false, .attributes_off = "\x1b[0;10m"}, "\x0f\x1b[0;10m"},
   };
   for (const auto& c : cases) EXPECT_EQ(ChildResetSequence(c.caps), c.reset) << c.terminal;
 }
@@ -70,7 +70,7 @@ TEST(Terminfo, ReadsWhatEachEntryLists) {
   EXPECT_EQ(xterm->shape_default, "\x1b[0 q");
   EXPECT_EQ(ChildResetSequence(*xterm),
             "\x1b[?1049l\x1b[23;0;0t\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?1l\x1b>"
-            "\x1b[?12l\x1b[?25h\x1b[r\x1b[?6l\x1b[?7h\x1b(B\x1b(B\x1b[m");
+            "\x1b[?12l\x1b[?25h\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b(B\x0f\x1b(B\x1b[m");
 
   const auto tmux = ReadTerminfo("tmux-256color");
   ASSERT_TRUE(tmux);
@@ -104,7 +104,7 @@ TEST(Terminfo, ReadsWhatEachEntryLists) {
   const auto ansi = ReadTerminfo("ansi");
   ASSERT_TRUE(ansi);
   EXPECT_FALSE(ansi->vt100_class);
-  EXPECT_EQ(ChildResetSequence(*ansi), "\x1b[0;10m");
+  EXPECT_EQ(ChildResetSequence(*ansi), "\x0f\x1b[0;10m");
 
   EXPECT_FALSE(ReadTerminfo("kx-no-such-terminal"));
   EXPECT_FALSE(ReadTerminfo(""));

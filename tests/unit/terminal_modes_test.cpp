@@ -19,9 +19,10 @@ using E = TerminalEvent;
 using S = TerminalStep;
 
 constexpr M kModes[] = {M::Operator, M::Raw, M::Child, M::StoppedAtMenu, M::StoppedWithChild};
-constexpr E kEvents[] = {E::Start,          E::HandOver,    E::ChildStarted, E::ChildStopped, E::ChildStoppedOrphaned,
-                         E::ChildExited,    E::ChildKilled, E::SuspendAsked, E::Continued,    E::ContinuedInBackground,
-                         E::ContinuedToEnd, E::End,         E::EndBySignal,  E::Crash};
+constexpr E kEvents[] = {
+    E::Start,       E::HandOver,    E::ChildStarted, E::ChildStopped, E::ChildStoppedOrphaned,  E::ChildEnded,
+    E::ChildExited, E::ChildKilled, E::SuspendAsked, E::Continued,    E::ContinuedInBackground, E::ContinuedToEnd,
+    E::End,         E::EndBySignal, E::Crash};
 
 // One line per transition: "Mode Event -> Next: Step Step ...".
 std::string Line(M mode, E event) {
@@ -37,35 +38,41 @@ TEST(TerminalModes, EveryTransition) {
       "Operator Start -> Raw: SaveOperators ApplyRaw",
       "Operator ChildExited -> Operator:",
       "Operator ChildKilled -> Operator:",
-      "Operator End -> Operator:",
-      "Operator EndBySignal -> Operator:",
+      "Operator End -> Operator: GiveBackReadAhead",
+      "Operator EndBySignal -> Operator: GiveBackReadAhead DieBySignal",
       "Operator Crash -> Operator: DieBySignal",
       "Raw HandOver -> Child: PaintLastFrame AwaitCursorAnswers GiveBackReadAhead TakeWaitingKeys ApplyOperators",
       "Raw SuspendAsked -> StoppedAtMenu: AwaitCursorAnswers SendReset PaintLastFrame ApplyOperators Stop",
       "Raw Continued -> Raw: ApplyRaw Repaint",
       "Raw ContinuedInBackground -> StoppedAtMenu: Stop",
       "Raw ContinuedToEnd -> Operator:",
-      "Raw End -> Operator: AwaitCursorAnswers ApplyOperators",
-      "Raw EndBySignal -> Operator: AwaitCursorAnswers DiscardInput ApplyOperators",
+      "Raw End -> Operator: AwaitCursorAnswers SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators",
+      "Raw EndBySignal -> Operator: AwaitCursorAnswers DiscardInput SendReset PaintLastFrame HandBack "
+      "GiveBackReadAhead "
+      "ApplyOperators DieBySignal",
       "Raw Crash -> Operator: SendReset ApplyOperators DieBySignal",
-      "Child ChildStarted -> Child: TypeAheadIntoChild",
+      "Child ChildStarted -> Child: GiveForegroundToChild TypeAheadIntoChild",
+      "Child ChildEnded -> Child: TakeForeground WakeLeftoverReaders",
       "Child ChildStopped -> StoppedWithChild: SaveChilds TakeForeground ApplyOperators Stop",
       "Child ChildStoppedOrphaned -> Child: ContinueChildGroup",
-      "Child ChildExited -> Raw: TakeForeground AdoptChildsIfLineMode ApplyRaw AskCursorPosition TakeBackTypeAhead "
+      "Child ChildExited -> Raw: TakeForeground WakeLeftoverReaders AdoptChildsIfLineMode ApplyRaw AskCursorPosition "
+      "TakeBackTypeAhead "
       "SendReset ForgetScreen",
-      "Child ChildKilled -> Raw: TakeForeground ApplyRaw AskCursorPosition TakeBackTypeAhead SendReset ForgetScreen",
+      "Child ChildKilled -> Raw: TakeForeground WakeLeftoverReaders ApplyRaw AskCursorPosition TakeBackTypeAhead "
+      "SendReset ForgetScreen",
       "Child ContinuedToEnd -> Operator:",
-      "Child End -> Operator: TakeForeground SendReset ApplyOperators",
-      "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset ApplyOperators",
+      "Child End -> Operator: TakeForeground SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators",
+      "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset PaintLastFrame HandBack GiveBackReadAhead "
+      "ApplyOperators DieBySignal",
       "Child Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
       "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
       "StoppedAtMenu ContinuedInBackground -> StoppedAtMenu: Stop",
       "StoppedAtMenu ContinuedToEnd -> Operator:",
-      "StoppedAtMenu Crash -> Operator: DieBySignal",
+      "StoppedAtMenu Crash -> Operator: SendReset ApplyOperators DieBySignal",
       "StoppedWithChild Continued -> Child: ApplyChilds GiveForegroundToChild ContinueChildGroup",
       "StoppedWithChild ContinuedInBackground -> StoppedWithChild: Stop",
       "StoppedWithChild ContinuedToEnd -> Operator: ContinueChildGroup",
-      "StoppedWithChild Crash -> Operator: DieBySignal",
+      "StoppedWithChild Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
   };
   // Every pair the table knows, and no other.
   std::set<std::string> produced;
@@ -107,6 +114,7 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
       const std::string line = Line(mode, event);
       bool set_before_foreground = false;
       bool reset_seen = false;
+      bool given_to_child = false;
       for (const S step : steps) {
         // A setting made from a background group stops the program (SIGTTOU).
         if (step == S::TakeForeground) {
@@ -118,14 +126,22 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
           EXPECT_FALSE(reset_seen) << line;
         }
         if (step == S::SendReset) reset_seen = true;
-        // Keys go into the terminal only once the child runs.
+        // Keys go into the terminal only once the child runs and its group
+        // holds the terminal: a Ctrl+C among them is the child's.
+        if (step == S::GiveForegroundToChild) given_to_child = true;
         if (step == S::TypeAheadIntoChild) {
           EXPECT_EQ(event, E::ChildStarted) << line;
+          EXPECT_TRUE(given_to_child) << line;
         }
         // Nothing is discarded but at an end by a signal.
         if (step == S::DiscardInput) {
           EXPECT_EQ(event, E::EndBySignal) << line;
         }
+      }
+      // The program's death by the signal comes last, after everything is put back.
+      const auto die = std::find(steps.begin(), steps.end(), S::DieBySignal);
+      if (die != steps.end()) {
+        EXPECT_EQ(die + 1, steps.end()) << line;
       }
       // The program's own stop comes last, after everything is put back.
       const auto stop = std::find(steps.begin(), steps.end(), S::Stop);

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "platform/process_table.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix_signals.hpp"
+
+namespace kx::platform {
+
+namespace {
+
+// The fields of /proc/PID/stat after the command name that are read here.
+struct StatFields {
+  char state = '?';                // 3
+  pid_t parent = -1;               // 4
+  pid_t group = -1;                // 5
+  pid_t session = -1;              // 6
+  unsigned long long started = 0;  // 22, clock ticks after the boot
+};
+
+// Plain reads: a file stream would set up the C++ locales for one line.
+std::optional<StatFields> ReadStat(const std::string& pid) {
+  const std::string text = ReadWholeFile(("/proc/" + pid + "/stat").c_str());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+  StatFields fields;
+  fields.state = text[close + 2];
+  const char* at = text.c_str() + close + 3;
+  auto next = [&at] {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(at, &end, 10);
+    at = end;
+    return value;
+  };
+  fields.parent = static_cast<pid_t>(next());
+  fields.group = static_cast<pid_t>(next());
+  fields.session = static_cast<pid_t>(next());
+  for (int field = 7; field < 22; ++field) next();
+  fields.started = next();
+  return fields;
+}
+
+}  // namespace
+
+pid_t ParentOf(pid_t pid) {
+  if (pid == ::getpid()) return ::getppid();
+  const std::optional<StatFields> fields = ReadStat(std::to_string(pid));
+  return fields ? fields->parent : -1;
+}
+
+namespace {
+
+// Calls `look` with each live process's pid and fields until it returns
+// true; false where there is no /proc.
+template <typename Look>
+bool EachProcess(Look look) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::optional<StatFields> fields = ReadStat(name);
+    if (fields && fields->state != 'Z' && fields->state != 'X' && look(static_cast<pid_t>(std::stol(name)), *fields)) {
+      break;
+    }
+  }
+  ::closedir(proc);
+  return true;
+}
+
+}  // namespace
+
+std::optional<bool> GroupHasOthers(pid_t group, pid_t leader) {
+  bool found = false;
+  const bool read = EachProcess([&](pid_t pid, const StatFields& fields) {
+    found = pid != leader && fields.group == group;
+    return found;
+  });
+  if (!read) return std::nullopt;
+  return found;
+}
+
+std::vector<pid_t> GroupsStartedSince(pid_t since) {
+  const std::optional<StatFields> first = ReadStat(std::to_string(since));
+  std::vector<pid_t> groups;
+  if (!first) return groups;
+  const pid_t session = ::getsid(0);
+  const pid_t own = ::getpgrp();
+  EachProcess([&](pid_t, const StatFields& fields) {
+    if (fields.session == session && fields.group != own && fields.started >= first->started &&
+        std::find(groups.begin(), groups.end(), fields.group) == groups.end()) {
+      groups.push_back(fields.group);
+    }
+    return false;
+  });
+  return groups;
+}
+
+}  // namespace kx::platform

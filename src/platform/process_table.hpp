@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// What the system's process table (/proc) tells about other processes:
+// a parent, and whether a process group still has members.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
+namespace kx::platform {
+
+// The parent of `pid`, -1 where it cannot be read.
+pid_t ParentOf(pid_t pid);
+
+// Whether a live process other than `leader` is in `group` (zombies do not
+// count); nullopt where the system has no process table to read.
+std::optional<bool> GroupHasOthers(pid_t group, pid_t leader);
+
+// The process groups of the caller's session, other than its own, that
+// hold a live process started no earlier than `since` (what a process run
+// from then on left in groups of their own, such as a shell's jobs).
+std::vector<pid_t> GroupsStartedSince(pid_t since);
+
+}  // namespace kx::platform

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix_session.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <utility>
@@ -32,6 +34,35 @@ std::size_t g_crash_reset_bytes = 0;
 // that is no controlling one has no foreground group: it is the program's).
 bool TerminalIsOurs(int fd, pid_t operator_group) { return operator_group <= 0 || ::tcgetpgrp(fd) != operator_group; }
 
+// How long the crash path waits for a terminal that takes no bytes now
+// (the descriptor is non-blocking) before it gives up on the rest.
+constexpr int kCrashWriteWaitMs = 1000;
+
+// Async-signal-safe: all of `bytes` written. A signal may end a write
+// before its first byte (the job the crash has just continued tells its
+// continue by SIGCHLD, and no handler restarts a call), and the terminal
+// may take nothing at the moment: both are tried again. Only a terminal
+// that fails, or stays full, is given up on.
+void WriteFromHandler(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{fd, POLLOUT, 0};
+      int ready = 0;
+      while ((ready = ::poll(&room, 1, kCrashWriteWaitMs)) < 0 && errno == EINTR) {
+      }
+      if (ready > 0) continue;
+    }
+    return;
+  }
+}
+
 // Async-signal-safe: the crash row of the mode table, with the calls a
 // handler may make.
 void CrashSteps(int /*signal_number*/) {
@@ -42,16 +73,17 @@ void CrashSteps(int /*signal_number*/) {
     if (step == TerminalStep::TakeForeground) {
       // From the background a terminal setting would stop the program.
       ::signal(SIGTTOU, SIG_IGN);
-      ::tcsetpgrp(g_crash_fd, ::getpgrp());
+      while (::tcsetpgrp(g_crash_fd, ::getpgrp()) != 0 && errno == EINTR) {
+      }
     } else if (step == TerminalStep::SendReset) {
       // The reset moves the cursor to the top; the shell's next line goes
       // below the screen instead.
       static constexpr char kBottom[] = "\x1b[999;1H\r\n";
-      const ssize_t a = ::write(g_crash_fd, g_crash_reset, g_crash_reset_bytes);
-      const ssize_t b = ::write(g_crash_fd, kBottom, sizeof kBottom - 1);
-      (void)a, (void)b;
+      WriteFromHandler(g_crash_fd, g_crash_reset, g_crash_reset_bytes);
+      WriteFromHandler(g_crash_fd, kBottom, sizeof kBottom - 1);
     } else if (step == TerminalStep::ApplyOperators) {
-      ::tcsetattr(g_crash_fd, TCSANOW, &g_crash_settings);
+      while (::tcsetattr(g_crash_fd, TCSANOW, &g_crash_settings) != 0 && errno == EINTR) {
+      }
     }
   }
 }

@@ -6,10 +6,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/failure.hpp"
 #include "platform/posix_signals.hpp"
@@ -25,14 +28,23 @@ namespace {
 volatile std::sig_atomic_t g_crash_ready = 0;
 volatile std::sig_atomic_t g_crash_mode = 0;
 int g_crash_fd = -1;
-pid_t g_crash_operator_group = -1;
+// The outer groups (see TerminalCalls::OuterGroups), as many as fit.
+pid_t g_crash_outer_groups[8] = {};
+volatile std::sig_atomic_t g_crash_outer_count = 0;
 termios g_crash_settings{};
 char g_crash_reset[1024] = {};
 std::size_t g_crash_reset_bytes = 0;
 
-// Whether the operator's shell has not taken the terminal (a terminal
-// that is no controlling one has no foreground group: it is the program's).
-bool TerminalIsOurs(int fd, pid_t operator_group) { return operator_group <= 0 || ::tcgetpgrp(fd) != operator_group; }
+// Whether no shell the program runs under has taken the terminal (a
+// terminal that is no controlling one has no foreground group: it is the
+// program's). Async-signal-safe.
+bool CrashTerminalIsOurs() {
+  const pid_t foreground = ::tcgetpgrp(g_crash_fd);
+  for (int i = 0; i < g_crash_outer_count; ++i) {
+    if (g_crash_outer_groups[i] == foreground) return false;
+  }
+  return true;
+}
 
 // How long the crash path waits for a terminal that takes no bytes now
 // (the descriptor is non-blocking) before it gives up on the rest.
@@ -68,7 +80,7 @@ void WriteFromHandler(int fd, const char* bytes, std::size_t size) {
 void CrashSteps(int /*signal_number*/) {
   if (!g_crash_ready) return;
   const auto mode = static_cast<TerminalMode>(g_crash_mode);
-  if (!TerminalIsOurs(g_crash_fd, g_crash_operator_group)) return;
+  if (!CrashTerminalIsOurs()) return;
   for (const TerminalStep step : NextTerminalMode(mode, TerminalEvent::Crash).steps) {
     if (step == TerminalStep::TakeForeground) {
       // From the background a terminal setting would stop the program.
@@ -88,22 +100,23 @@ void CrashSteps(int /*signal_number*/) {
   }
 }
 
-// The group of the job-control shell the program runs under: the first
-// ancestor in the same session but in another group (`sh -c` wrappers
-// share the program's group). -1 when there is none: the group is then
+// The groups of the ancestors in the same session, nearest first, each
+// once, the program's own left out (`sh -c` wrappers share it): the first
+// is the job-control shell's. None when there is none: the group is then
 // orphaned and nobody would continue a stopped job.
-pid_t FindOperatorGroup() {
+std::vector<pid_t> FindOuterGroups() {
   const pid_t own = ::getpgrp();
   const pid_t session = ::getsid(0);
+  std::vector<pid_t> groups;
   pid_t pid = ::getpid();
   for (int depth = 0; depth < 64; ++depth) {
     pid = ParentOf(pid);
-    if (pid <= 1 || ::getsid(pid) != session) return -1;
+    if (pid <= 1 || ::getsid(pid) != session) break;
     const pid_t group = ::getpgid(pid);
-    if (group < 0) return -1;
-    if (group != own) return group;
+    if (group < 0) break;
+    if (group != own && std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
   }
-  return -1;
+  return groups;
 }
 
 // The real system calls.
@@ -140,7 +153,7 @@ class RealCalls : public TerminalCalls {
     const SignalSetFor at_default(SIGTSTP, SIG_DFL);
     ::kill(0, SIGTSTP);
   }
-  pid_t OperatorGroup() override { return FindOperatorGroup(); }
+  std::vector<pid_t> OuterGroups() override { return FindOuterGroups(); }
   void DieBy(int signal_number) override { DieBySignal(signal_number); }
 
  private:
@@ -230,7 +243,7 @@ bool PosixSession::MayUseTerminal() const {
 
 pid_t PosixSession::ChildsForegroundGroup() const {
   const pid_t foreground = calls_.Foreground();
-  if (foreground <= 0 || foreground == calls_.OwnGroup() || foreground == operator_group_) return -1;
+  if (foreground <= 0 || foreground == calls_.OwnGroup() || IsOuterGroup(foreground)) return -1;
   return foreground;
 }
 
@@ -238,7 +251,11 @@ int PosixSession::TerminalForJob() const { return calls_.Foreground() == calls_.
 
 // Whether the operator's shell has not taken the terminal (a terminal that
 // is no controlling one has no foreground group: it is the program's).
-bool PosixSession::TerminalIsOurs() const { return operator_group_ <= 0 || calls_.Foreground() != operator_group_; }
+bool PosixSession::TerminalIsOurs() const { return outer_groups_.empty() || !IsOuterGroup(calls_.Foreground()); }
+
+bool PosixSession::IsOuterGroup(pid_t group) const {
+  return std::find(outer_groups_.begin(), outer_groups_.end(), group) != outer_groups_.end();
+}
 
 void PosixSession::ChildStarted(pid_t child) {
   child_ = child;
@@ -307,7 +324,8 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
   using S = TerminalStep;
   switch (step) {
     case S::SaveOperators:
-      operator_group_ = calls_.OperatorGroup();
+      outer_groups_ = calls_.OuterGroups();
+      operator_group_ = outer_groups_.empty() ? -1 : outer_groups_.front();
       if (const std::optional<termios> current = calls_.Settings()) {
         operators_ = *current;
         settings_read_ = *current;
@@ -339,9 +357,11 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
       return std::nullopt;
     case S::TakeForeground:
       // A shell drop holds the terminal in a group of its own, or left it to
-      // a group that is gone; the operator's shell keeps it when it has it.
-      if (const pid_t foreground = calls_.Foreground();
-          foreground != calls_.OwnGroup() && foreground != operator_group_) {
+      // a group that is gone; a shell the program runs under keeps it when
+      // it has it (also one further out, in a run started from another's
+      // shell drop: that one may have ended and its login shell taken the
+      // terminal back).
+      if (const pid_t foreground = calls_.Foreground(); foreground != calls_.OwnGroup() && !IsOuterGroup(foreground)) {
         calls_.GiveForeground(calls_.OwnGroup());
       }
       return std::nullopt;
@@ -410,7 +430,12 @@ void PosixSession::Publish() {
   if (!operators_) return;
   g_crash_ready = 0;
   g_crash_fd = fd_;
-  g_crash_operator_group = operator_group_;
+  g_crash_outer_count = 0;
+  for (const pid_t group : outer_groups_) {
+    if (g_crash_outer_count == static_cast<int>(std::size(g_crash_outer_groups))) break;
+    g_crash_outer_groups[g_crash_outer_count] = group;
+    g_crash_outer_count = g_crash_outer_count + 1;
+  }
   g_crash_settings = *operators_;
   g_crash_ready = 1;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cursor_questions.hpp"
 #include "platform/host.hpp"
@@ -120,15 +121,17 @@ class PosixSession : public TerminalControl {
   void ApplyRaw();
   void Apply(const termios& settings);
   bool TerminalIsOurs() const;
+  bool IsOuterGroup(pid_t group) const;
   void Publish();
 
   int fd_;
   TerminalCalls& calls_;
   TerminalSession walker_{*this};
   bool keep_signal_keys_ = false;
-  bool reset_owed_ = false;    // a child ran since the last reset
-  int typed_ahead_ = 0;        // bytes waiting when raw mode was entered
-  pid_t operator_group_ = -1;  // the job-control shell's group, when there is one
+  bool reset_owed_ = false;          // a child ran since the last reset
+  int typed_ahead_ = 0;              // bytes waiting when raw mode was entered
+  pid_t operator_group_ = -1;        // the job-control shell's group, when there is one
+  std::vector<pid_t> outer_groups_;  // it and the groups of shells further out
   pid_t child_ = -1;
   pid_t child_group_ = -1;
   pid_t childs_foreground_ = -1;  // the group the child had given the terminal to, at its stop

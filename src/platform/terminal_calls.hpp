@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <optional>
+#include <vector>
 
 namespace kx::platform {
 
@@ -25,9 +26,12 @@ class TerminalCalls {
   // SIGTSTP at its default to the program's whole group: returns once the
   // program is continued (at once where the group is orphaned).
   virtual void StopOwnGroup() = 0;
-  // The group of the job-control shell the program runs under; -1 when
-  // there is none (the program's group is then orphaned).
-  virtual pid_t OperatorGroup() = 0;
+  // The process groups of the program's ancestors in its session, the
+  // nearest first, its own left out: the first is the job-control shell's
+  // the program runs under; none when there is none (the program's group
+  // is then orphaned). Shells further out are in it too: in a run started
+  // from the shell drop of another, the outer one's login shell.
+  virtual std::vector<pid_t> OuterGroups() = 0;
   // Dies by the signal: at its default, unblocked, raised.
   virtual void DieBy(int signal_number) = 0;
 };

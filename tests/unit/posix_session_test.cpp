@@ -19,6 +19,9 @@ namespace {
 constexpr pid_t kOwnGroup = 100;
 constexpr pid_t kOperatorsShell = 50;
 constexpr pid_t kChild = 200;
+// Further out: the program runs in another's shell drop, started from this
+// login shell.
+constexpr pid_t kLoginShell = 20;
 
 // A terminal and process groups in memory; each call that changes
 // something is logged.
@@ -48,12 +51,12 @@ class FakeCalls : public TerminalCalls {
     log.push_back("stop");
     if (on_stop) on_stop();
   }
-  pid_t OperatorGroup() override { return operator_group; }
+  std::vector<pid_t> OuterGroups() override { return outer_groups; }
   void DieBy(int signal_number) override { log.push_back("die " + std::to_string(signal_number)); }
 
   termios settings{};
   pid_t foreground = kOwnGroup;
-  pid_t operator_group = kOperatorsShell;
+  std::vector<pid_t> outer_groups = {kOperatorsShell, kLoginShell};
   std::vector<std::string> log;
   std::function<void()> on_stop;  // what the operator's shell does meanwhile
 };
@@ -154,7 +157,7 @@ TEST(PosixSession, AStoppedJobStopsTheProgramAndFgContinuesTheJob) {
 // stop of its job is continued at once.
 TEST(PosixSession, WithoutAJobControlShellAStoppedJobIsContinuedAtOnce) {
   FakeCalls calls;
-  calls.operator_group = -1;
+  calls.outer_groups.clear();
   CountingConsole console;
   console.calls = &calls;
   PosixSession session(-1, calls);
@@ -218,6 +221,28 @@ TEST(PosixSession, NothingTouchesTheTerminalTheOperatorsShellHolds) {
   rig.session.End(0);
   EXPECT_TRUE(rig.calls.log.empty()) << rig.calls.log.front();
   EXPECT_FALSE(rig.session.MayUseTerminal());
+}
+
+// Started from another program's shell drop: when that program has ended,
+// the login shell further out takes the terminal back. Neither an end at
+// the prompt nor one from a child's mode sets, takes or writes anything
+// then: the login shell would read its next line from a terminal left to
+// a group that is gone.
+TEST(PosixSession, NothingTouchesTheTerminalAShellFurtherOutHolds) {
+  for (const bool during_child : {false, true}) {
+    Rig rig;
+    if (during_child) {
+      rig.session.HandOver();
+      rig.session.ChildStarted(kChild);
+    }
+    const int resets = rig.console.resets;
+    rig.calls.foreground = kLoginShell;
+    rig.calls.log.clear();
+    rig.session.End(SIGHUP);
+    EXPECT_EQ(rig.calls.log, std::vector<std::string>{"die " + std::to_string(SIGHUP)}) << during_child;
+    EXPECT_EQ(rig.calls.foreground, kLoginShell) << during_child;
+    EXPECT_EQ(rig.console.resets, resets) << during_child;
+  }
 }
 
 // What each wait does with a signal, in each mode (no session: nothing is

@@ -23,12 +23,28 @@ namespace {
 // process's own for the whole run: given back, they are zero pages again if
 // the stack ever grows that far. A page of margin below this frame covers
 // the call itself (a signal's frame goes below the stack pointer only once
-// the call has returned).
+// the call has returned). The frame's own address, not a local's: under
+// AddressSanitizer a local may live in its heap-allocated stand-in stack,
+// and the pages below it would be the heap's. Not at all in such a build:
+// the sanitizer keeps records of its own about the stack.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 [[gnu::noinline]] void GiveBackStackBelow() {
+  if (kUnderAddressSanitizer) return;
   constexpr std::uintptr_t kSpanBytes = 64 * 1024;
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  volatile char here = 0;
-  const std::uintptr_t top = (reinterpret_cast<std::uintptr_t>(&here) - page) & ~(page - 1);
+  const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  const std::uintptr_t top = (frame - page) & ~(page - 1);
   // Failure only means the pages stay: nothing to report.
   ::madvise(reinterpret_cast<void*>(top - kSpanBytes), kSpanBytes, MADV_DONTNEED);
 }

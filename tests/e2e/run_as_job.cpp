@@ -8,24 +8,25 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
+#include "platform/visible_text.hpp"
 #include "support/session_processes.hpp"
 
 namespace kx::e2e {
 
 namespace {
 
-void Say(const std::string& text) {
+void Say(std::string_view text) {
   const ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
   (void)ignored;
 }
 
 // What the terminal holds or brings within a second, read as a shell's
-// line editor reads at its prompt (no line mode), in a printable form.
+// line editor reads at its prompt (no line mode), in a printable form
+// (control bytes as \xNN).
 std::string ReadAsTheShell() {
   termios saved{};
   ::tcgetattr(STDIN_FILENO, &saved);
@@ -43,20 +44,7 @@ std::string ReadAsTheShell() {
     if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  std::string shown;
-  for (const char c : read) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1b) {
-      shown += "\\e";
-    } else if (b < 0x20 || b >= 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      shown += hex;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+  return platform::VisibleText(read);
 }
 
 // Waits until every process of the job's group has stopped, for up to
@@ -90,10 +78,6 @@ void RunAsJobThat(OnStop on_stop) {
   termios line_mode{};
   ::tcgetattr(STDIN_FILENO, &line_mode);
   ::tcsetpgrp(STDIN_FILENO, job);
-  auto say = [](const char* text) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
-    (void)ignored;
-  };
   int stops = 0;
   for (;;) {
     int status = 0;
@@ -102,7 +86,7 @@ void RunAsJobThat(OnStop on_stop) {
       const int shell_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       if (on_stop != OnStop::FgWhenTold) _exit(shell_status);
       const std::string ended = "[job ended " + std::to_string(shell_status) + "]\r\n";
-      say(ended.c_str());
+      Say(ended);
       for (;;) ::pause();
     }
     AwaitWholeJobStopped(job);
@@ -112,16 +96,16 @@ void RunAsJobThat(OnStop on_stop) {
     ++stops;
     if (on_stop == OnStop::KillThenContinue) {
       if (stops > 1) {
-        say("\r\n[job stopped again]\r\n");
+        Say("\r\n[job stopped again]\r\n");
         ::kill(-job, SIGKILL);
         continue;
       }
-      say("\r\n[job stopped, killed]\r\n");
+      Say("\r\n[job stopped, killed]\r\n");
       ::kill(-job, SIGTERM);
       ::kill(-job, SIGCONT);
       continue;
     }
-    say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
+    Say((now.c_lflag & ICANON) && (now.c_lflag & ECHO) ? "\r\n[job stopped, line mode]\r\n"
                                                        : "\r\n[job stopped, raw]\r\n");
     if (on_stop == OnStop::FgInLineMode) ::tcsetattr(STDIN_FILENO, TCSANOW, &line_mode);
     if (on_stop == OnStop::ReadInputThenFg) {
@@ -137,7 +121,7 @@ void RunAsJobThat(OnStop on_stop) {
     }
     ::tcsetpgrp(STDIN_FILENO, job);
     ::kill(-job, SIGCONT);
-    say("[job continued]\r\n");
+    Say("[job continued]\r\n");
   }
 }
 

@@ -27,8 +27,8 @@ void RunAsJob();
 
 // The same with another answer to a stop. ReadInputThenFg prints, after
 // the stop's line, "[shell read nothing]\r\n" or "[shell read BYTES]\r\n"
-// (ESC as \e, other control bytes as \xNN): what the terminal gave the
-// shell while the job was stopped. KillThenContinue prints
+// (control bytes as \xNN): what the terminal gave the shell while the job
+// was stopped. KillThenContinue prints
 // "\r\n[job stopped, killed]\r\n" at the first stop and
 // "\r\n[job stopped again]\r\n" (and kills the job) at any later one.
 // FgWhenTold waits for SIGUSR1 before each `fg`, so that a test can act on

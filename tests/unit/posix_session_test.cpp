@@ -85,6 +85,14 @@ struct Rig {
     session.SetConsoleSteps(&console);
     session.Start();
   }
+  // A child started and seen to its end, then the take-back.
+  void RunAChild() {
+    session.HandOver();
+    session.ChildStarted(kChild);
+    session.ChildEnded(false);
+    session.ChildReaped();
+    session.TakeBack();
+  }
   FakeCalls calls;
   CountingConsole console;
   PosixSession session{-1, calls};
@@ -174,11 +182,7 @@ TEST(PosixSession, WithoutAJobControlShellAStoppedJobIsContinuedAtOnce) {
 // does not send it again; the end after a second child does.
 TEST(PosixSession, TheResetGoesOnceForEachChild) {
   Rig rig;
-  rig.session.HandOver();
-  rig.session.ChildStarted(kChild);
-  rig.session.ChildEnded(false);
-  rig.session.ChildReaped();
-  rig.session.TakeBack();
+  rig.RunAChild();
   EXPECT_EQ(rig.console.resets, 1);
   rig.session.Suspend();  // no child since: no reset
   EXPECT_EQ(rig.console.resets, 1);
@@ -201,11 +205,7 @@ TEST(PosixSession, AnEndBySignalFromAChildsModeGoesStraightToTheEnd) {
 
 TEST(PosixSession, AnOrderlyEndAfterATakeBackSendsNoSecondResetAndDoesNotDie) {
   Rig rig;
-  rig.session.HandOver();
-  rig.session.ChildStarted(kChild);
-  rig.session.ChildEnded(false);
-  rig.session.ChildReaped();
-  rig.session.TakeBack();
+  rig.RunAChild();
   rig.calls.log.clear();
   rig.session.End(0);
   EXPECT_EQ(rig.calls.log, std::vector<std::string>{"apply line mode"});

@@ -71,9 +71,6 @@ TEST(FailuresShown, AFailedLaunchWaitsForAKeyUnderItsLineAndACleanOneDoesNot) {
   ExitFromMenu(pty);
 }
 
-// With standard input and output redirected the program writes exactly the
-// bytes it wrote before failures were shown on the terminal: the fixture is
-// the transcript of that program (the date masked).
 // The screen as one text, each row filled out to its 80 columns, so that a
 // line the terminal wrapped reads as written.
 std::string FlatScreen(const PtySession& pty) {
@@ -84,6 +81,21 @@ std::string FlatScreen(const PtySession& pty) {
     flat += shown;
   }
   return flat;
+}
+
+// Where the last of `lines` ends when `flat` holds them in this order;
+// npos, with the first one not found in `missing`, when it does not.
+std::size_t FindInOrder(const std::string& flat, const std::vector<std::string>& lines, std::string& missing) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = flat.find(line, at);
+    if (found == std::string::npos) {
+      missing = line;
+      return found;
+    }
+    at = found + line.size();
+  }
+  return at;
 }
 
 // A launch that found no program, or named no drive, says under the
@@ -111,13 +123,9 @@ TEST(FailuresShown, AProgramNotFoundAndADriveNotMappedAreNamedWithWhereToLook) {
     ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << c.selection << "\n" << pty.ScreenText();
     pty.Settle(100);
     const std::string flat = FlatScreen(pty);
-    std::size_t at = 0;
-    for (const std::string& line : c.lines) {
-      const std::size_t found = flat.find(line, at);
-      ASSERT_NE(found, std::string::npos) << c.drive << " " << c.selection << ": [" << line << "]\n"
-                                          << pty.ScreenText();
-      at = found + line.size();
-    }
+    std::string missing;
+    const std::size_t at = FindInOrder(flat, c.lines, missing);
+    ASSERT_NE(at, std::string::npos) << c.drive << " " << c.selection << ": [" << missing << "]\n" << pty.ScreenText();
     EXPECT_NE(flat.find(kReturnToMenu, at), std::string::npos) << pty.ScreenText();
     pty.Type("k");
     ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
@@ -153,12 +161,9 @@ TEST(FailuresShown, OnASilentTerminalTheFailureLinesFollowWhatTheChildWrote) {
     ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << c.selection << "\n" << pty.ScreenText();
     pty.Settle(100);
     const std::string flat = FlatScreen(pty);
-    std::size_t at = 0;
-    for (const std::string& line : c.lines) {
-      const std::size_t found = flat.find(line, at);
-      ASSERT_NE(found, std::string::npos) << c.selection << ": [" << line << "]\n" << pty.ScreenText();
-      at = found + line.size();
-    }
+    std::string missing;
+    const std::size_t at = FindInOrder(flat, c.lines, missing);
+    ASSERT_NE(at, std::string::npos) << c.selection << ": [" << missing << "]\n" << pty.ScreenText();
     EXPECT_NE(flat.find(kReturnToMenu, at), std::string::npos) << pty.ScreenText();
     pty.Type("k");
     ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }))
@@ -227,6 +232,9 @@ TEST(FailuresShown, AResizeDuringAPauseKeepsWhatItShowsUntilTheKey) {
   }
 }
 
+// With standard input and output redirected the program writes exactly the
+// bytes it wrote before failures were shown on the terminal: the fixture is
+// the transcript of that program (the date masked).
 TEST(FailuresShown, RedirectedStreamsGetTheSameBytesAsBefore) {
   FailingBbs bbs;
   const std::string answers = bbs.tmp.path() + "/answers";

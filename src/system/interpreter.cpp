@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "system/interpreter.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
-#include <unordered_set>
 #include <utility>
 
-#include "platform/failure.hpp"
 #include "platform/environment_entries.hpp"
 #include "platform/escape_sequences.hpp"
-#include "platform/visible_text.hpp"
 #include "system/dos_path.hpp"
-#include "system/dosbox_bridge.hpp"
 #include "system/phrases.hpp"
-#include "system/shell.hpp"
 
 namespace kx::system {
 
@@ -29,7 +20,6 @@ const std::string_view kBadCommand = PhraseText(Phrase::BadCommand);
 const std::string_view kInvalidDrive = PhraseText(Phrase::InvalidDrive);
 const std::string_view kInvalidDirectory = PhraseText(Phrase::InvalidDirectory);
 const std::string_view kInsufficientMemory = PhraseText(Phrase::InsufficientMemory);
-constexpr std::string_view kFallbackShell = "/bin/sh";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -71,90 +61,6 @@ std::vector<std::string> SplitArguments(std::string_view rest) {
     if (i > start) args.emplace_back(rest.substr(start, i - start));
   }
   return args;
-}
-
-// A file this user may execute (directories are searchable, not runnable).
-bool IsRunnable(const fs::path& file) {
-  std::error_code ec;
-  return ::access(file.c_str(), X_OK) == 0 && !fs::is_directory(file, ec);
-}
-
-enum class FileKind { HostExecutable, DosProgram, Other };
-
-FileKind Classify(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return FileKind::Other;
-  char header[2] = {};
-  std::string_view start;
-  if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-    const ssize_t n = ::read(fd, header, sizeof header);
-    ::close(fd);
-    if (n > 0) start = std::string_view(header, static_cast<std::size_t>(n));
-  }
-  const bool executable = ::access(file.c_str(), X_OK) == 0;  // a regular file: no directory to rule out
-  if (start.substr(0, 2) == "MZ" || start.substr(0, 2) == "ZM") return FileKind::DosProgram;
-  if (executable) return FileKind::HostExecutable;
-  const std::string ext = UpperCase(file.extension().string());
-  if (ext == ".COM" || ext == ".BAT" || ext == ".EXE") return FileKind::DosProgram;
-  return FileKind::Other;
-}
-
-struct Found {
-  fs::path path;
-  FileKind kind = FileKind::Other;
-};
-
-// Looks for a program in one directory, with the DOS extension rules, and a
-// bare host executable standing in for NAME.EXE or NAME.COM.
-std::optional<Found> FindIn(const fs::path& dir, std::string_view name, bool utf8_too) {
-  struct Candidate {
-    std::string name;
-    bool host_only = false;  // the stand-in: a DOS program by that name is no match
-  };
-  const std::size_t dot = name.rfind('.');
-  const bool has_extension = dot != std::string_view::npos && dot > 0;
-  std::vector<Candidate> candidates;
-  if (has_extension) {
-    candidates.push_back({std::string(name)});
-    const std::string ext = UpperCase(name.substr(dot));
-    if (ext == ".EXE" || ext == ".COM") candidates.push_back({std::string(name.substr(0, dot)), true});
-  } else {
-    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back({std::string(name) + ext});
-    if (!name.empty()) candidates.push_back({std::string(name), true});
-  }
-  for (const Candidate& candidate : candidates) {
-    const auto match = MatchName(dir, candidate.name, utf8_too);
-    if (!match) continue;
-    const Found found{dir / *match, Classify(dir / *match)};
-    if (found.kind == FileKind::HostExecutable || (found.kind == FileKind::DosProgram && !candidate.host_only)) {
-      return found;
-    }
-  }
-  return std::nullopt;
-}
-
-// The directories of PATH, in order, empty ones left out; relative ones are
-// taken from the start directory once, since the interpreter's own
-// directory moves with every CD.
-std::vector<fs::path> PathDirectories(const std::vector<std::string>& environment, const fs::path& start) {
-  std::vector<fs::path> out;
-  const std::string path = EntryValue(environment, "PATH");
-  std::string_view dirs = path;
-  while (!dirs.empty()) {
-    const std::size_t colon = dirs.find(':');
-    if (colon != 0) out.push_back(start / std::string(dirs.substr(0, colon)));
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-  }
-  return out;
-}
-
-// Whether DOSBox has somewhere to draw: a graphical display, the Linux
-// console itself (its TERM is "linux"), or an SDL video driver named on purpose.
-bool DisplayAvailable(const std::vector<std::string>& environment) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    if (!EntryValue(environment, name).empty()) return true;
-  }
-  return EntryValue(environment, "TERM") == "linux";
 }
 
 }  // namespace
@@ -208,11 +114,6 @@ void Interpreter::Print(ChildSession& session, std::string_view text) {
 void Interpreter::Say(ChildSession& session, std::string_view text) {
   Print(session, text);
   outcome_.message_written = true;
-}
-
-std::optional<FailedProgram> FailedProgramOf(std::string name, const platform::LaunchResult& result) {
-  if (!result.Failed()) return std::nullopt;
-  return FailedProgram{std::move(name), result.exit_status, result.signal_number};
 }
 
 void Interpreter::NoteEnding(const std::string& name, const platform::LaunchResult& result) {
@@ -324,66 +225,8 @@ void Interpreter::ClearScreen(ChildSession& session) {
 }
 
 void Interpreter::RunProgram(const Words& words, ChildSession& session) {
-  std::string_view spec = words.first;
-  const std::optional<char> letter_or_none = TakeDrive(spec, session);
-  if (!letter_or_none) return;
-  const char letter = *letter_or_none;
-  std::vector<fs::path> search;
-  std::string_view name = spec;
-  ProgramNotFound looked{words.first, CurrentDosDirectory(), CurrentHostDirectory().string(), true};
-  const std::size_t last_separator = spec.find_last_of("\\/");
-  if (last_separator != std::string_view::npos || letter != drive_) {
-    const std::string_view dir_part =
-        last_separator == std::string_view::npos ? "" : spec.substr(0, last_separator + 1);
-    name = last_separator == std::string_view::npos ? spec : spec.substr(last_separator + 1);
-    const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), dir_part, utf8_names_);
-    looked.along_path = false;
-    if (names) {
-      search.push_back(HostPath(*drives_.RootOf(letter), *names));
-      looked.dos_directory = DosDirectoryText(letter, *names);
-      looked.host_directory = search.back().string();
-    } else {
-      // No such directory: said as the command names it, from the drive's
-      // current directory unless it starts at the root.
-      std::string dos = std::string{letter, ':'};
-      if (dir_part.empty() || !IsSeparator(dir_part.front())) {
-        dos = DosDirectoryText(letter, NamesOf(letter));
-        if (dos.back() != '\\') dos += '\\';
-      }
-      std::string_view rest = dir_part;
-      if (rest.size() > 1 && IsSeparator(rest.back())) rest.remove_suffix(1);
-      looked.dos_directory = dos + std::string(rest);
-      looked.host_directory.clear();
-    }
-  } else {
-    search.push_back(CurrentHostDirectory());
-    search.insert(search.end(), path_.begin(), path_.end());
-  }
-
-  std::optional<Found> found;
-  // Taken before the search, so that a change made during it is seen next time.
-  const auto stamp = search.empty() ? std::nullopt : platform::StampOfDirectory(search.front().string());
-  if (const Prepared* prepared = search.empty() ? nullptr : PreparedFor(search.front(), name, stamp)) {
-    found = Found{prepared->program, prepared->dos_program ? FileKind::DosProgram : FileKind::HostExecutable};
-  } else {
-    std::unordered_set<std::string> searched;  // a directory PATH names twice is looked in once
-    for (const fs::path& dir : search) {
-      // A PATH of thousands of entries takes long: an end asked for meanwhile is not kept waiting.
-      if (const int signal_number = launcher_.PendingEndSignal()) throw platform::SignalEnd{signal_number};
-      if (!searched.insert((dir / "").lexically_normal().string()).second) continue;
-      if ((found = FindIn(dir, name, utf8_names_))) break;
-    }
-    if (found && stamp && found->path.parent_path() == search.front()) {
-      std::erase_if(prepared_, [&](const Prepared& p) { return p.directory == search.front() && p.name == name; });
-      prepared_.push_back(
-          {search.front().string(), std::string(name), *stamp, found->path, found->kind == FileKind::DosProgram});
-    }
-  }
-  if (!found) {
-    Say(session, kBadCommand);
-    outcome_.not_found = std::move(looked);
-    return;
-  }
+  const std::optional<FoundProgram> found = FindProgram(words.first, session);
+  if (!found) return;  // said already
   if (found->kind == FileKind::DosProgram) {
     RunDosProgram(found->path, words.rest, session);
     return;
@@ -406,87 +249,6 @@ void Interpreter::SayNotRun(ChildSession& session, const platform::LaunchResult&
                        platform::ErrorDescription(result.error_number));
       return;
     default: Say(session, kBadCommand); return;
-  }
-}
-
-const Interpreter::Prepared* Interpreter::PreparedFor(const fs::path& directory, std::string_view name,
-                                                      const std::optional<platform::DirectoryStamp>& stamp) const {
-  if (!stamp) return nullptr;
-  for (const Prepared& p : prepared_) {
-    if (p.directory == directory.string() && p.name == name) return p.stamp == *stamp ? &p : nullptr;
-  }
-  return nullptr;
-}
-
-std::optional<fs::path> Interpreter::FindHostProgram(const std::string& name) const {
-  if (name.find('/') != std::string::npos) {
-    if (IsRunnable(name)) return fs::path(name);
-    return std::nullopt;
-  }
-  for (const fs::path& dir : path_) {
-    if (IsRunnable(dir / name)) return dir / name;
-  }
-  return std::nullopt;
-}
-
-void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, ChildSession& session) {
-  // The file's name as a message may quote it.
-  const std::string name = platform::VisibleText(file.filename().string());
-  const std::optional<fs::path> emulator = FindHostProgram(emulator_);
-  if (!emulator) {
-    Say(session, name + std::string(PhraseText(Phrase::NoEmulator)));
-    return;
-  }
-  // DOSBox without a display would draw the DOS screen as text art over the
-  // menu's terminal; an emulator named on purpose is trusted to cope.
-  if (!emulator_named_ && !DisplayAvailable(environment_)) {
-    Say(session, name + std::string(PhraseText(Phrase::NoDisplayForEmulator)));
-    return;
-  }
-  const DosboxCommand command = BuildDosboxCommand({drives_, drive_, NamesOf(drive_), file, arguments});
-  if (const auto* refusal = std::get_if<std::string>(&command)) {
-    Say(session, *refusal);
-    return;
-  }
-  session.HandOver();
-  const platform::LaunchResult result = launcher_.Run(
-      {emulator->string(), std::get<std::vector<std::string>>(command), CurrentHostDirectory().string(), environment_});
-  NoteEnding(file.filename().string(), result);
-  if (result.outcome == platform::LaunchResult::Outcome::DirectoryNotEntered) {
-    SayNotRun(session, result);
-  } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
-    Say(session, kBadCommand);
-  }
-}
-
-void Interpreter::RunShell(ChildSession& session) {
-  std::string program(kFallbackShell);
-  if (!shell_.empty()) {
-    if (const auto found = FindHostProgram(shell_)) {
-      program = found->string();
-    } else {
-      Say(session, "SHELL=" + platform::VisibleText(EntryValue(environment_, "SHELL")) +
-                       std::string(PhraseText(Phrase::NoSuchShell)) + std::string(kFallbackShell) +
-                       std::string(PhraseText(Phrase::FallbackShellStarts)));
-    }
-  }
-  const fs::path directory = CurrentHostDirectory();
-  ShellSession shell(program, environment_, directory, launcher_);
-  session.HandOver();
-  if (!shell.SetUpFailure().empty() && standard_error_) {
-    standard_error_->Write(std::string(PhraseText(Phrase::ShellSetUpFailed)) + shell.SetUpFailure() +
-                           std::string(PhraseText(Phrase::ShellStartsAsItIs)) + "\n");
-  }
-  const platform::LaunchResult result = launcher_.Run(shell.request());
-  if (result.outcome != platform::LaunchResult::Outcome::Ran) {
-    SayNotRun(session, result);
-    return;
-  }
-  // A directory that is gone, too long to enter or closed to this user
-  // stays behind: the next launch starts where this one did.
-  const auto final_directory = shell.FinalDirectory();
-  if (final_directory && *final_directory != directory && launcher_.CanStartIn(final_directory->string())) {
-    EnterLocation(*final_directory);
   }
 }
 

@@ -2,6 +2,9 @@
 // The built-in command interpreter: carries out one command text the way
 // the DOS interpreter would, on the host. Its drive and directory state
 // lasts for the whole run, so each command starts where the last left off.
+// interpreter.cpp holds the command table (splitting, built-ins, dispatch),
+// program_lookup.cpp the search for a program, dosbox_run.cpp the run of a
+// DOS program and shell_drop.cpp the operator's shell.
 #pragma once
 
 #include <array>
@@ -15,6 +18,8 @@
 #include "platform/directory_stamp.hpp"
 #include "platform/host.hpp"
 #include "system/drive_map.hpp"
+#include "system/program_lookup.hpp"
+#include "system/run_outcome.hpp"
 
 namespace kx::system {
 
@@ -24,41 +29,6 @@ class ChildSession {
  public:
   virtual ~ChildSession() = default;
   virtual void HandOver() = 0;
-};
-
-// A program of the command that ended by a signal or with a status other than 0.
-struct FailedProgram {
-  std::string name;  // as the command text names it, such as WCFILE.EXE
-  int exit_status = 0;
-  int signal_number = 0;  // not 0: ended by this signal
-};
-
-// The program `name` as it failed, or nothing when it ended with status 0.
-std::optional<FailedProgram> FailedProgramOf(std::string name, const platform::LaunchResult& result);
-
-// A program the interpreter looked for and did not find, and where it looked.
-struct ProgramNotFound {
-  std::string name;            // as the command text names it, such as MAKEQUES.EXE
-  std::string dos_directory;   // C:\WC30
-  std::string host_directory;  // /srv/bbs/WC30; empty when the directory is none
-  bool along_path = false;     // PATH was searched after it
-};
-
-// What one run, or the runs of one launch, showed of failure.
-struct RunOutcome {
-  bool message_written = false;                 // the interpreter said what went wrong
-  std::optional<FailedProgram> failed_program;  // the last one
-  std::optional<ProgramNotFound> not_found;     // the last one
-  std::optional<char> unmapped_drive;           // the first letter named that is no drive
-
-  bool Failed() const { return message_written || failed_program.has_value(); }
-  // The outcome of a run that came after this one.
-  void Add(const RunOutcome& later) {
-    message_written = message_written || later.message_written;
-    if (later.failed_program) failed_program = later.failed_program;
-    if (later.not_found) not_found = later.not_found;
-    if (!unmapped_drive) unmapped_drive = later.unmapped_drive;
-  }
 };
 
 // The program a command text names: its first word, blanks before it
@@ -105,6 +75,10 @@ class Interpreter {
   void ChangeDrive(char letter, ChildSession& session);
   void ChangeDirectory(std::string_view argument, ChildSession& session);
   void RunProgram(const Words& words, ChildSession& session);
+  // The program `command_name` names, looked for in the directory it names,
+  // else the current one and then along PATH; nullopt (after the message)
+  // when there is none.
+  std::optional<FoundProgram> FindProgram(const std::string& command_name, ChildSession& session);
   // A DOS program runs inside DOSBox, with the drive map mounted.
   void RunDosProgram(const std::filesystem::path& file, const std::string& arguments, ChildSession& session);
   // A host program as execvp finds it: a path (taken from the start

@@ -1,0 +1,104 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# scripts/check-layering on planted source trees: a file of system/ (or of
+# console/ or app/) that calls one of the host's file functions or includes a
+# header of the platform's POSIX implementation is named, file:line and what,
+# and the check fails with status 1; a member or another namespace's function
+# of the same name is no fault, and a clean tree passes with status 0 and
+# nothing said.
+# Usage: check_layering_system_test.sh PROJECT_DIR
+set -u
+project=${1:?usage: check_layering_system_test.sh PROJECT_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The tree every case starts from: a platform interface, its POSIX part,
+# main.cpp building the real platform, and a system file reaching the host
+# through the interface alone.
+base=$work/base
+mkdir -p "$base/src/platform/posix" "$base/src/system"
+printf '#pragma once\nnamespace kx::platform {\nbool MayExecute(const char* path);\n}\n' > "$base/src/platform/host.hpp"
+printf '#pragma once\n#include "platform/host.hpp"\n' > "$base/src/platform/posix/host.hpp"
+printf '#pragma once\n' > "$base/src/platform/posix_signals.hpp"
+printf '#include "platform/posix/host.hpp"\n#include "platform/posix_signals.hpp"\nint main() { return 0; }\n' \
+  > "$base/src/main.cpp"
+printf '#include "platform/host.hpp"\nbool Runnable(const char* path) { return kx::platform::MayExecute(path); }\n' \
+  > "$base/src/system/runnable.cpp"
+
+# name, the file planted (under src/), its text, the status expected, and
+# the whole output expected ("" for none).
+case_number=0
+check() {
+  name=$1 file=$2 text=$3 want_status=$4 want_output=$5
+  case_number=$((case_number + 1))
+  tree=$work/case$case_number
+  cp -R "$base" "$tree"
+  if [ -n "$file" ]; then
+    mkdir -p "$(dirname "$tree/src/$file")"
+    printf '%s\n' "$text" > "$tree/src/$file"
+  fi
+  output=$(python3 "$project/scripts/check-layering" "$tree" 2>&1)
+  status=$?
+  [ "$status" = "$want_status" ] || fail "$name: status $status, want $want_status; output: $output"
+  [ "$output" = "$want_output" ] || fail "$name: output
+$output
+want
+$want_output"
+}
+
+check "a system file calling ::open" system/probe.cpp \
+  'int Probe() {
+  return ::open("/dev/null", 0);
+}' 1 \
+  'src/system/probe.cpp:2: calls open(), which only src/platform may call
+check-layering: 1 fault(s)'
+
+check "a system file calling mkdtemp" system/scratch.cpp \
+  'char* Scratch(char* name) {
+  // A private directory for the shell.
+  return mkdtemp(name);
+}' 1 \
+  'src/system/scratch.cpp:3: calls mkdtemp(), which only src/platform may call
+check-layering: 1 fault(s)'
+
+check "a system file including a POSIX header of the platform" system/start.cpp \
+  '#include "platform/host.hpp"
+#include "platform/posix_signals.hpp"' 1 \
+  'src/system/start.cpp:2: includes "platform/posix_signals.hpp", a header of the platform'"'"'s POSIX implementation, which only src/platform and main.cpp may include
+check-layering: 1 fault(s)'
+
+check "an app file including a header of platform/posix/" app/menu.cpp \
+  '#include "platform/posix/host.hpp"' 1 \
+  'src/app/menu.cpp:1: includes "platform/posix/host.hpp", a header of the platform'"'"'s POSIX implementation, which only src/platform and main.cpp may include
+check-layering: 1 fault(s)'
+
+check "a console file calling read and close on a descriptor" console/keys.cpp \
+  'int Keys(int fd, char* buffer) {
+  const int n = static_cast<int>(read(fd, buffer, 1));
+  close(fd);
+  return n;
+}' 1 \
+  'src/console/keys.cpp:2: calls read(), which only src/platform may call
+src/console/keys.cpp:3: calls close(), which only src/platform may call
+check-layering: 2 fault(s)'
+
+check "members and other namespaces' functions of the same name" system/reader.cpp \
+  'struct File {
+  int read(char* buffer, int count);
+  void close();
+};
+int Read(File& file, File* other, char* buffer) {
+  other->close();
+  std::filesystem::rename("a", "b");
+  return file.read(buffer, 1);
+}' 0 ''
+
+check "a clean tree" "" "" 0 ''
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all cases passed"

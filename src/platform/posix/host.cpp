@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_host.hpp"
+#include "platform/posix/host.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,10 +16,10 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/posix_launcher.hpp"
-#include "platform/posix_signals.hpp"
-#include "platform/posix_terminal.hpp"
-#include "platform/terminfo.hpp"
+#include "platform/posix/launcher.hpp"
+#include "platform/posix/signals.hpp"
+#include "platform/posix/terminal.hpp"
+#include "platform/posix/terminfo.hpp"
 #include "platform/visible_text.hpp"
 
 extern char** environ;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_signals.hpp"
+#include "platform/posix/signals.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/signals.hpp"
+#include "platform/posix/whole_file.hpp"
 #include "platform/posix/private_directory.hpp"
 
 namespace kx::platform {

@@ -18,6 +18,7 @@
 
 #include "platform/posix/launcher.hpp"
 #include "platform/posix/signals.hpp"
+#include "platform/posix/write_all.hpp"
 #include "platform/posix/terminal.hpp"
 #include "platform/posix/terminfo.hpp"
 #include "platform/visible_text.hpp"

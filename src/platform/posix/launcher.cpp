@@ -18,6 +18,7 @@
 #include "platform/posix/inherited_files.hpp"
 #include "platform/posix/session.hpp"
 #include "platform/posix/signals.hpp"
+#include "platform/posix/write_all.hpp"
 #include "platform/posix/process_table.hpp"
 
 namespace kx::platform {

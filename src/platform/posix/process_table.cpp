@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/signals.hpp"
+#include "platform/posix/whole_file.hpp"
 
 namespace kx::platform {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/failure.hpp"
-#include "platform/posix/signals.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kx::platform {
 

@@ -7,7 +7,6 @@
 #include "platform/cwd_file.hpp"
 #include "platform/environment_entries.hpp"
 #include "platform/failure.hpp"
-#include "platform/posix/signals.hpp"
 #include "platform/visible_text.hpp"
 #include "system/dos_path.hpp"
 #include "system/error_report.hpp"

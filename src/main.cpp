@@ -6,7 +6,9 @@
 
 #include "app/command_line.hpp"
 #include "app/screens.hpp"
-#include "platform/posix_host.hpp"
+#include "platform/posix/host.hpp"
+#include "platform/posix/standard_descriptors.hpp"
+#include "platform/posix/standard_stream.hpp"
 #include "platform/test_hooks.hpp"
 #include "system/phrases.hpp"
 #include "system/startup.hpp"

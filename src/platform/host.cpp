@@ -2,11 +2,8 @@
 #include "platform/host.hpp"
 
 #include <string.h>
-#include <unistd.h>
 
 #include <filesystem>
-
-#include "platform/enter_directory.hpp"
 
 namespace kx::platform {
 
@@ -18,13 +15,6 @@ std::string SignalDescription(int signal_number) {
 std::string ErrorDescription(int error_number) {
   const char* text = ::strerror(error_number);
   return text ? text : "error " + std::to_string(error_number);
-}
-
-bool Launcher::CanStartIn(const std::string& directory) const {
-  const int fd = OpenDirectoryToEnter(directory);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
 }
 
 bool Environment::IsDirectory(const std::string& path) const {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Who has the terminal, and what is done when that changes: a pure table
 // from a mode and an event to the next mode and the ordered steps that get
-// there. The session (posix_session) carries the steps out; nothing here
+// there. The session (posix/session) carries the steps out; nothing here
 // touches the terminal.
 #pragma once
 

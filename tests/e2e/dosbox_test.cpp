@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "platform/posix_launcher.hpp"
+#include "platform/posix/launcher.hpp"
 #include "system/interpreter.hpp"
 
 namespace kx::e2e {

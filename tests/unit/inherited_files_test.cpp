@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_inherited_files.hpp"
+#include "platform/posix/inherited_files.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix_signals.hpp"
-#include "platform/private_directory.hpp"
+#include "platform/posix/whole_file.hpp"
+#include "platform/posix/private_directory.hpp"
 
 namespace kx::platform {
 namespace {

@@ -2,7 +2,7 @@
 // The POSIX session's own steps over a fake of its system calls: who gets
 // the terminal and when, the settings it applies, the signals to the
 // child's group, the reset once for each child, and the end.
-#include "platform/posix_session.hpp"
+#include "platform/posix/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
-#include "platform/posix_signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace kx::platform {
 namespace {

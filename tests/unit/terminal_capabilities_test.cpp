@@ -6,7 +6,7 @@
 
 #include "platform/escape_sequences.hpp"
 #include "platform/terminal_capabilities.hpp"
-#include "platform/terminfo.hpp"
+#include "platform/posix/terminfo.hpp"
 
 namespace kx::platform {
 namespace {

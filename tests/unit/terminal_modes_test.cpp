@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace kx::platform {
 namespace {

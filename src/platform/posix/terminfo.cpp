@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminfo.hpp"
+#include "platform/posix/terminfo.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_terminal.hpp"
+#include "platform/posix/terminal.hpp"
 
 #include <sys/ioctl.h>
 
 #include <utility>
 
 #include "platform/failure.hpp"
-#include "platform/posix_signals.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kx::platform {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/host.hpp"
-#include "platform/posix_session.hpp"
+#include "platform/posix/session.hpp"
 
 namespace kx::platform {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/posix_signals.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kx::platform {
 

@@ -3,14 +3,10 @@
 // input sources and the launcher, which wait on it beside their own
 // descriptors. What each signal does depends on who has the terminal: one
 // routing table gives it, and the handlers and the reset for children are
-// made from that table. Every write the program makes goes through one
-// loop here, which waits beside the wake-up pipe.
+// made from that table.
 #pragma once
 
 #include <signal.h>
-
-#include <string>
-#include <string_view>
 
 #include "platform/terminal_modes.hpp"
 
@@ -61,6 +57,10 @@ void SetCrashHook(void (*hook)(int signal_number));
 
 // The descriptor that becomes readable when a signal is queued.
 int SignalPipe();
+// For a wait beside the pipe that empties it (the write loop): Wake fills it
+// again, DrainWakeUps empties it; the pending flags keep the signals.
+void Wake();
+void DrainWakeUps();
 // Takes the next queued signal, or 0 when none is waiting.
 int TakeQueuedSignal();
 // SIGTERM or SIGHUP when one is pending or was taken (the program is then
@@ -78,16 +78,5 @@ void SetRunningJob(int leader);
 
 // Dies by `signal_number` (0: returns): at its default, unblocked, raised.
 void DieBySignal(int signal_number);
-
-enum class WriteOutcome { Written, GaveUp, Failed };
-// The one write loop for every descriptor: the terminal (non-blocking),
-// standard output and files (as opened). A write that cannot go on waits in
-// poll() beside the wake-up pipe; a pending SIGTERM or SIGHUP gives the rest
-// up rather than wait for a terminal that takes nothing.
-WriteOutcome WriteAll(int fd, std::string_view bytes);
-
-// A whole small file (a start-up script's report, /proc's lines) with plain
-// reads; "" where it cannot be opened.
-std::string ReadWholeFile(const char* path);
 
 }  // namespace kx::platform

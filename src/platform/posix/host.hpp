@@ -9,16 +9,7 @@
 
 namespace kx::platform {
 
-// Opens each closed descriptor of 0, 1 and 2 on /dev/null, so that nothing
-// the program opens later lands there: a closed standard input reads as
-// ended, a closed standard output as redirected. Call it first.
-void OpenClosedStandardDescriptors();
-
-// Writes `text` to standard output before any run (the usage, the
-// version), a closed pipe a failure like any other: 0 when all of it was
-// written, else the failed write's errno.
-int WriteStandardOutput(std::string_view text);
-
+// The assembly of the real host: its parts made and wired together.
 class PosixHost {
  public:
   PosixHost();

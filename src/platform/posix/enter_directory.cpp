@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/enter_directory.hpp"
+#include "platform/posix/enter_directory.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/host.hpp"
 
 namespace kx::platform {
 
@@ -29,6 +31,14 @@ int OpenDirectoryToEnter(const std::string& path) {
     return -1;
   }
   return fd;
+}
+
+// The launcher's own look: whether a job could be started in `directory`.
+bool Launcher::CanStartIn(const std::string& directory) const {
+  const int fd = OpenDirectoryToEnter(directory);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 }  // namespace kx::platform

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_inherited_files.hpp"
+#include "platform/posix/inherited_files.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/posix_signals.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace kx::platform {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_launcher.hpp"
+#include "platform/posix/launcher.hpp"
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -13,12 +13,13 @@
 #include <optional>
 #include <vector>
 
-#include "platform/enter_directory.hpp"
-#include "platform/job_spawn.hpp"
-#include "platform/posix_inherited_files.hpp"
-#include "platform/posix_session.hpp"
-#include "platform/posix_signals.hpp"
-#include "platform/process_table.hpp"
+#include "platform/posix/enter_directory.hpp"
+#include "platform/posix/job_spawn.hpp"
+#include "platform/posix/inherited_files.hpp"
+#include "platform/posix/session.hpp"
+#include "platform/posix/signals.hpp"
+#include "platform/posix/write_all.hpp"
+#include "platform/posix/process_table.hpp"
 
 namespace kx::platform {
 

@@ -16,7 +16,7 @@
 
 #include "platform/cursor_questions.hpp"
 #include "platform/host.hpp"
-#include "platform/terminal_calls.hpp"
+#include "platform/posix/terminal_calls.hpp"
 #include "platform/terminal_modes.hpp"
 #include "platform/terminal_session.hpp"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/job_spawn.hpp"
+#include "platform/posix/job_spawn.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/posix_signals.hpp"
+#include "platform/posix/signals.hpp"
 
 // glibc 2.35 gives posix_spawn the terminal's foreground as a file action;
 // elsewhere the job is made with fork and exec.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/private_directory.hpp"
+#include "platform/posix/private_directory.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

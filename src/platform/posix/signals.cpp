@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_signals.hpp"
+#include "platform/posix/signals.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -62,19 +61,6 @@ volatile sig_atomic_t g_end_taken = 0;
 int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_running_job = 0;
 void (*g_crash_hook)(int) = nullptr;
-
-void Wake() {
-  const unsigned char byte = 1;
-  const ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);
-  (void)ignored;
-}
-
-// Empties the wake-up pipe; the pending flags keep the signals.
-void DrainWakeUps() {
-  unsigned char bytes[64];
-  while (::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
 
 // The mode the routing table is read in; set at every mode change with no
 // system call (the handlers stay installed).
@@ -150,6 +136,19 @@ void Install(int signal_number, void (*handler)(int), int flags) {
 bool IsEnd(int signal_number) { return signal_number == SIGTERM || signal_number == SIGHUP; }
 
 }  // namespace
+
+void Wake() {
+  const unsigned char byte = 1;
+  const ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// Empties the wake-up pipe; the pending flags keep the signals.
+void DrainWakeUps() {
+  unsigned char bytes[64];
+  while (::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 SignalAction Route(TerminalMode mode, int signal_number) {
   for (const RouteRow& row : kRoutes) {
@@ -237,56 +236,6 @@ int PendingEndSignal() {
     if (g_pending[i] && IsEnd(kRoutes[i].signal_number)) return kRoutes[i].signal_number;
   }
   return g_end_taken;
-}
-
-std::string ReadWholeFile(const char* path) {
-  std::string text;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return text;
-}
-
-WriteOutcome WriteAll(int fd, std::string_view bytes) {
-  bool drained = false;
-  WriteOutcome outcome = WriteOutcome::Written;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    const bool would_block = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    if (n < 0 && errno != EINTR && !would_block) {
-      outcome = WriteOutcome::Failed;
-      break;
-    }
-    // Interrupted, or the descriptor takes nothing now: an end gives up,
-    // anything else waits for room beside the wake-up pipe.
-    if (PendingEndSignal()) {
-      outcome = WriteOutcome::GaveUp;
-      break;
-    }
-    if (!would_block) continue;
-    pollfd fds[2] = {{fd, POLLOUT, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
-      // The flags keep the signals; the pipe is filled again below for the
-      // wait that takes them.
-      DrainWakeUps();
-      drained = true;
-    }
-  }
-  // A write that emptied the pipe fills it again: the next wait for input
-  // or for the child must still wake for the signals pending.
-  if (drained && SignalsPending()) Wake();
-  return outcome;
 }
 
 void DieBySignal(int signal_number) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/process_table.hpp"
+#include "platform/posix/process_table.hpp"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix_signals.hpp"
+#include "platform/posix/whole_file.hpp"
 
 namespace kx::platform {
 

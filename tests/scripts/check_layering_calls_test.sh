@@ -1,14 +1,14 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# scripts/check-layering on planted source trees: a file of system/ (or of
-# console/ or app/) that calls one of the host's file functions or includes a
-# header of the platform's POSIX implementation is named, file:line and what,
-# and the check fails with status 1; a member or another namespace's function
-# of the same name is no fault, and a clean tree passes with status 0 and
-# nothing said.
-# Usage: check_layering_system_test.sh PROJECT_DIR
+# scripts/check-layering on planted source trees, its rule on calls: a file
+# of system/ (or of console/ or app/) that calls one of the host's file
+# functions is named, file:line and what, and the check fails with status 1;
+# a member or another namespace's function of the same name is no fault, and
+# a clean tree passes with status 0 and nothing said. The rules on includes
+# are check_layering_includes_test.sh's.
+# Usage: check_layering_calls_test.sh PROJECT_DIR
 set -u
-project=${1:?usage: check_layering_system_test.sh PROJECT_DIR}
+project=${1:?usage: check_layering_calls_test.sh PROJECT_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -21,9 +21,7 @@ base=$work/base
 mkdir -p "$base/src/platform/posix" "$base/src/system"
 printf '#pragma once\nnamespace kx::platform {\nbool MayExecute(const char* path);\n}\n' > "$base/src/platform/host.hpp"
 printf '#pragma once\n#include "platform/host.hpp"\n' > "$base/src/platform/posix/host.hpp"
-printf '#pragma once\n' > "$base/src/platform/posix_signals.hpp"
-printf '#include "platform/posix/host.hpp"\n#include "platform/posix_signals.hpp"\nint main() { return 0; }\n' \
-  > "$base/src/main.cpp"
+printf '#include "platform/posix/host.hpp"\nint main() { return 0; }\n' > "$base/src/main.cpp"
 printf '#include "platform/host.hpp"\nbool Runnable(const char* path) { return kx::platform::MayExecute(path); }\n' \
   > "$base/src/system/runnable.cpp"
 
@@ -61,17 +59,6 @@ check "a system file calling mkdtemp" system/scratch.cpp \
   return mkdtemp(name);
 }' 1 \
   'src/system/scratch.cpp:3: calls mkdtemp(), which only src/platform may call
-check-layering: 1 fault(s)'
-
-check "a system file including a POSIX header of the platform" system/start.cpp \
-  '#include "platform/host.hpp"
-#include "platform/posix_signals.hpp"' 1 \
-  'src/system/start.cpp:2: includes "platform/posix_signals.hpp", a header of the platform'"'"'s POSIX implementation, which only src/platform and main.cpp may include
-check-layering: 1 fault(s)'
-
-check "an app file including a header of platform/posix/" app/menu.cpp \
-  '#include "platform/posix/host.hpp"' 1 \
-  'src/app/menu.cpp:1: includes "platform/posix/host.hpp", a header of the platform'"'"'s POSIX implementation, which only src/platform and main.cpp may include
 check-layering: 1 fault(s)'
 
 check "a console file calling read and close on a descriptor" console/keys.cpp \

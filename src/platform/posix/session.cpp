@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_session.hpp"
+#include "platform/posix/session.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/failure.hpp"
-#include "platform/posix_signals.hpp"
-#include "platform/process_table.hpp"
+#include "platform/posix/signals.hpp"
+#include "platform/posix/process_table.hpp"
 #include "platform/terminal_capabilities.hpp"
 
 namespace kx::platform {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
-#include "platform/private_directory.hpp"
+#include "platform/posix/private_directory.hpp"
 
 namespace kx::platform {
 

@@ -45,6 +45,9 @@ class FakeCalls : public TerminalCalls {
   void SignalGroup(pid_t group, int sig) override {
     log.push_back("signal " + std::to_string(group) + " " + std::to_string(sig));
   }
+  void AwaitSignalTaken(pid_t group, int sig) override {
+    awaited.push_back({group, sig, log.empty() ? "" : log.back()});
+  }
   void DiscardInput() override { log.push_back("discard input"); }
   int WaitingBytes() override { return 0; }
   void StopOwnGroup() override {
@@ -58,6 +61,12 @@ class FakeCalls : public TerminalCalls {
   pid_t foreground = kOwnGroup;
   std::vector<pid_t> outer_groups = {kOperatorsShell, kLoginShell};
   std::vector<std::string> log;
+  struct Awaited {
+    pid_t group;
+    int sig;
+    std::string after;  // the log's last entry when it was awaited
+  };
+  std::vector<Awaited> awaited;
   std::function<void()> on_stop;  // what the operator's shell does meanwhile
 };
 
@@ -143,6 +152,22 @@ TEST(PosixSession, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
   rig.calls.log.clear();
   rig.session.TakeBack();  // told already: nothing more
   EXPECT_TRUE(rig.calls.log.empty());
+}
+
+// A leftover blocked in a read of the terminal is woken by SIGTTIN; on a
+// busy machine it may run only after the terminal's answer to the cursor
+// question has arrived, and would read that. The session waits until the
+// wake-up is taken before it goes raw and asks.
+TEST(PosixSession, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
+  Rig rig;
+  rig.session.HandOver();
+  rig.session.ChildStarted(kChild);
+  rig.calls.log.clear();
+  rig.session.ChildEnded(false);
+  ASSERT_EQ(rig.calls.awaited.size(), 1u);
+  EXPECT_EQ(rig.calls.awaited[0].group, kChild);
+  EXPECT_EQ(rig.calls.awaited[0].sig, SIGTTIN);
+  EXPECT_EQ(rig.calls.awaited[0].after, "signal 200 " + std::to_string(SIGTTIN)) << "right after the wake-up";
 }
 
 // Under a job-control shell the program follows its stopped job: the

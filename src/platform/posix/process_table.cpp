@@ -101,4 +101,31 @@ std::vector<pid_t> GroupsStartedSince(pid_t since) {
   return groups;
 }
 
+namespace {
+
+// Whether /proc/PID/status shows `sig` pending for the process or for its
+// whole thread group (where a signal to a process group is queued).
+bool SignalPending(pid_t pid, int sig) {
+  const std::string text = ReadWholeFile(("/proc/" + std::to_string(pid) + "/status").c_str());
+  const unsigned long long bit = 1ULL << (sig - 1);
+  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+    const std::size_t at = text.find(field);
+    if (at != std::string::npos && (std::strtoull(text.c_str() + at + 8, nullptr, 16) & bit) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool GroupHasSignalPending(pid_t group, int sig) {
+  bool pending = false;
+  EachProcess([&](pid_t pid, const StatFields& fields) {
+    // A stopped process takes no signal until it is continued.
+    const bool stopped = fields.state == 'T' || fields.state == 't';
+    pending = fields.group == group && !stopped && SignalPending(pid, sig);
+    return pending;
+  });
+  return pending;
+}
+
 }  // namespace kx::platform

@@ -139,6 +139,14 @@ class RealCalls : public TerminalCalls {
   }
   pid_t OwnGroup() override { return ::getpgrp(); }
   void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
+  void AwaitSignalTaken(pid_t group, int sig) override {
+    // One look at the process table where the job left nothing behind.
+    constexpr int kGiveUpMs = 100;
+    constexpr int kLookAgainMs = 1;
+    for (int waited_ms = 0; waited_ms < kGiveUpMs && GroupHasSignalPending(group, sig); waited_ms += kLookAgainMs) {
+      ::poll(nullptr, 0, kLookAgainMs);
+    }
+  }
   void DiscardInput() override { ::tcflush(fd_, TCIFLUSH); }
   int WaitingBytes() override {
     int waiting = 0;
@@ -377,7 +385,12 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
       return std::nullopt;
     }
     case S::WakeLeftoverReaders:
-      if (child_group_ > 0) calls_.SignalGroup(child_group_, SIGTTIN);
+      if (child_group_ > 0) {
+        calls_.SignalGroup(child_group_, SIGTTIN);
+        // A reader woken late, on a busy machine, would still read what
+        // arrives before it runs: the cursor answer asked for next.
+        calls_.AwaitSignalTaken(child_group_, SIGTTIN);
+      }
       return std::nullopt;
     case S::ContinueChildGroup:
       if (child_group_ > 0) {

@@ -21,8 +21,11 @@ class TerminalCalls {
   virtual void GiveForeground(pid_t group) = 0;        // tcsetpgrp, SIGTTOU ignored meanwhile
   virtual pid_t OwnGroup() = 0;                        // getpgrp
   virtual void SignalGroup(pid_t group, int sig) = 0;  // kill(-group)
-  virtual void DiscardInput() = 0;                     // tcflush, TCIFLUSH
-  virtual int WaitingBytes() = 0;                      // FIONREAD
+  // Returns once no running process of `group` still has `sig` pending (a
+  // reader blocked in a read has been woken by it), or after a short while.
+  virtual void AwaitSignalTaken(pid_t group, int sig) = 0;
+  virtual void DiscardInput() = 0;  // tcflush, TCIFLUSH
+  virtual int WaitingBytes() = 0;   // FIONREAD
   // SIGTSTP at its default to the program's whole group: returns once the
   // program is continued (at once where the group is orphaned).
   virtual void StopOwnGroup() = 0;

@@ -129,71 +129,108 @@ constexpr Row kTable[] = {
     {M::StoppedWithChild, E::Crash, M::Operator, kCrashFromChild},
 };
 
-constexpr std::array<std::string_view, 5> kModeNames = {"Operator", "Raw", "Child", "StoppedAtMenu",
-                                                        "StoppedWithChild"};
-constexpr std::array<std::string_view, 15> kEventNames = {
-    "Start",       "HandOver",    "ChildStarted", "ChildStopped", "ChildStoppedOrphaned",  "ChildEnded",
-    "ChildExited", "ChildKilled", "SuspendAsked", "Continued",    "ContinuedInBackground", "ContinuedToEnd",
-    "End",         "EndBySignal", "Crash"};
-constexpr std::array<std::string_view, 24> kStepNames = {"SaveOperators",
-                                                         "ApplyRaw",
-                                                         "ApplyOperators",
-                                                         "AdoptChildsIfLineMode",
-                                                         "SaveChilds",
-                                                         "ApplyChilds",
-                                                         "TakeForeground",
-                                                         "GiveForegroundToChild",
-                                                         "ContinueChildGroup",
-                                                         "WakeLeftoverReaders",
-                                                         "SendReset",
-                                                         "PaintLastFrame",
-                                                         "HandBack",
-                                                         "GiveBackReadAhead",
-                                                         "TakeWaitingKeys",
-                                                         "TypeAheadIntoChild",
-                                                         "TakeBackTypeAhead",
-                                                         "AskCursorPosition",
-                                                         "AwaitCursorAnswers",
-                                                         "ForgetScreen",
-                                                         "Repaint",
-                                                         "DiscardInput",
-                                                         "Stop",
-                                                         "DieBySignal"};
+// One row per mode, event and step, each in the order of its enumerator
+// (checked below): its name and, for a step, its facts.
+struct ModeRow {
+  M mode;
+  std::string_view name;
+};
+constexpr ModeRow kModes[] = {
+    {M::Operator, "Operator"},
+    {M::Raw, "Raw"},
+    {M::Child, "Child"},
+    {M::StoppedAtMenu, "StoppedAtMenu"},
+    {M::StoppedWithChild, "StoppedWithChild"},
+};
 
-struct ConsoleStepRow {
+struct EventRow {
+  E event;
+  std::string_view name;
+};
+constexpr EventRow kEvents[] = {
+    {E::Start, "Start"},
+    {E::HandOver, "HandOver"},
+    {E::ChildStarted, "ChildStarted"},
+    {E::ChildStopped, "ChildStopped"},
+    {E::ChildStoppedOrphaned, "ChildStoppedOrphaned"},
+    {E::ChildEnded, "ChildEnded"},
+    {E::ChildExited, "ChildExited"},
+    {E::ChildKilled, "ChildKilled"},
+    {E::SuspendAsked, "SuspendAsked"},
+    {E::Continued, "Continued"},
+    {E::ContinuedInBackground, "ContinuedInBackground"},
+    {E::ContinuedToEnd, "ContinuedToEnd"},
+    {E::End, "End"},
+    {E::EndBySignal, "EndBySignal"},
+    {E::Crash, "Crash"},
+};
+
+// Whether a step sets or reads the terminal, or types into it: such a step
+// is never done while the operator's shell has the terminal.
+constexpr bool kTouches = true;
+constexpr bool kLeavesAlone = false;
+
+struct StepRow {
   S step;
-  void (ConsoleSteps::*carry_out)();
+  std::string_view name;
+  bool touches_terminal;
+  void (ConsoleSteps::*console)();  // the console's own step; null: the terminal's
 };
-constexpr ConsoleStepRow kConsoleSteps[] = {
-    {S::PaintLastFrame, &ConsoleSteps::PaintLastFrame},
-    {S::HandBack, &ConsoleSteps::HandBack},
-    {S::GiveBackReadAhead, &ConsoleSteps::GiveBackReadAhead},
-    {S::TakeWaitingKeys, &ConsoleSteps::TakeWaitingKeys},
-    {S::TypeAheadIntoChild, &ConsoleSteps::TypeAheadIntoChild},
-    {S::TakeBackTypeAhead, &ConsoleSteps::TakeBackTypeAhead},
-    {S::AskCursorPosition, &ConsoleSteps::AskCursorPosition},
-    {S::AwaitCursorAnswers, &ConsoleSteps::AwaitCursorAnswers},
-    {S::SendReset, &ConsoleSteps::SendReset},
-    {S::ForgetScreen, &ConsoleSteps::ForgetScreen},
-    {S::Repaint, &ConsoleSteps::Repaint},
+constexpr StepRow kSteps[] = {
+    {S::SaveOperators, "SaveOperators", kLeavesAlone, nullptr},
+    {S::ApplyRaw, "ApplyRaw", kTouches, nullptr},
+    {S::ApplyOperators, "ApplyOperators", kTouches, nullptr},
+    {S::AdoptChildsIfLineMode, "AdoptChildsIfLineMode", kTouches, nullptr},
+    {S::SaveChilds, "SaveChilds", kLeavesAlone, nullptr},
+    {S::ApplyChilds, "ApplyChilds", kTouches, nullptr},
+    {S::TakeForeground, "TakeForeground", kLeavesAlone, nullptr},
+    {S::GiveForegroundToChild, "GiveForegroundToChild", kTouches, nullptr},
+    {S::ContinueChildGroup, "ContinueChildGroup", kLeavesAlone, nullptr},
+    {S::WakeLeftoverReaders, "WakeLeftoverReaders", kLeavesAlone, nullptr},
+    {S::SendReset, "SendReset", kTouches, &ConsoleSteps::SendReset},
+    {S::PaintLastFrame, "PaintLastFrame", kTouches, &ConsoleSteps::PaintLastFrame},
+    {S::HandBack, "HandBack", kTouches, &ConsoleSteps::HandBack},
+    {S::GiveBackReadAhead, "GiveBackReadAhead", kLeavesAlone, &ConsoleSteps::GiveBackReadAhead},
+    {S::TakeWaitingKeys, "TakeWaitingKeys", kTouches, &ConsoleSteps::TakeWaitingKeys},
+    {S::TypeAheadIntoChild, "TypeAheadIntoChild", kTouches, &ConsoleSteps::TypeAheadIntoChild},
+    {S::TakeBackTypeAhead, "TakeBackTypeAhead", kTouches, &ConsoleSteps::TakeBackTypeAhead},
+    {S::AskCursorPosition, "AskCursorPosition", kTouches, &ConsoleSteps::AskCursorPosition},
+    {S::AwaitCursorAnswers, "AwaitCursorAnswers", kTouches, &ConsoleSteps::AwaitCursorAnswers},
+    {S::ForgetScreen, "ForgetScreen", kLeavesAlone, &ConsoleSteps::ForgetScreen},
+    {S::Repaint, "Repaint", kTouches, &ConsoleSteps::Repaint},
+    {S::DiscardInput, "DiscardInput", kTouches, nullptr},
+    {S::Stop, "Stop", kLeavesAlone, nullptr},
+    {S::DieBySignal, "DieBySignal", kLeavesAlone, nullptr},
 };
+
+// Each table holds one row for every enumerator, at the enumerator's own
+// place, so that a look-up by position finds the enumerator's row.
+template <typename Rows, typename Key, typename Kind>
+constexpr bool RowsInOrder(const Rows& rows, Key key, Kind last) {
+  std::size_t index = 0;
+  for (const auto& row : rows) {
+    if (static_cast<std::size_t>(row.*key) != index) return false;
+    ++index;
+  }
+  return index == static_cast<std::size_t>(last) + 1;
+}
+static_assert(RowsInOrder(kModes, &ModeRow::mode, kLastTerminalMode), "one mode row per mode, in order");
+static_assert(RowsInOrder(kEvents, &EventRow::event, kLastTerminalEvent), "one event row per event, in order");
+static_assert(RowsInOrder(kSteps, &StepRow::step, kLastTerminalStep), "one step row per step, in order");
+
+const StepRow& RowOf(TerminalStep step) { return kSteps[static_cast<std::size_t>(step)]; }
 
 }  // namespace
 
-bool IsConsoleStep(TerminalStep step) {
-  for (const ConsoleStepRow& row : kConsoleSteps) {
-    if (row.step == step) return true;
-  }
-  return false;
-}
+bool TouchesTerminal(TerminalStep step) { return RowOf(step).touches_terminal; }
+
+bool IsConsoleStep(TerminalStep step) { return RowOf(step).console != nullptr; }
 
 bool DoConsoleStep(ConsoleSteps& console, TerminalStep step) {
-  for (const ConsoleStepRow& row : kConsoleSteps) {
-    if (row.step != step) continue;
-    (console.*row.carry_out)();
-    return true;
-  }
-  return false;
+  const auto carry_out = RowOf(step).console;
+  if (carry_out == nullptr) return false;
+  (console.*carry_out)();
+  return true;
 }
 
 TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event) {
@@ -203,8 +240,8 @@ TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event) {
   return TerminalTransition{mode, {}, false};
 }
 
-std::string_view ModeName(TerminalMode mode) { return kModeNames[static_cast<std::size_t>(mode)]; }
-std::string_view EventName(TerminalEvent event) { return kEventNames[static_cast<std::size_t>(event)]; }
-std::string_view StepName(TerminalStep step) { return kStepNames[static_cast<std::size_t>(step)]; }
+std::string_view ModeName(TerminalMode mode) { return kModes[static_cast<std::size_t>(mode)].name; }
+std::string_view EventName(TerminalEvent event) { return kEvents[static_cast<std::size_t>(event)].name; }
+std::string_view StepName(TerminalStep step) { return RowOf(step).name; }
 
 }  // namespace kx::platform

@@ -17,6 +17,10 @@ enum class TerminalMode {
   StoppedAtMenu,     // stopped from outside at a prompt
   StoppedWithChild,  // the whole job stopped with the child (Ctrl+Z in a utility)
 };
+// Each enumerator of these three has its row (its name, a step's facts) in
+// terminal_modes.cpp, in the same order; the build checks the rows against
+// the last enumerator, so a new one goes before it or becomes it.
+inline constexpr TerminalMode kLastTerminalMode = TerminalMode::StoppedWithChild;
 
 enum class TerminalEvent {
   Start,
@@ -35,6 +39,7 @@ enum class TerminalEvent {
   EndBySignal,            // SIGTERM or SIGHUP is acted on
   Crash,                  // a fatal signal: from the handler, async-signal-safe steps only
 };
+inline constexpr TerminalEvent kLastTerminalEvent = TerminalEvent::Crash;
 
 enum class TerminalStep {
   SaveOperators,          // the settings now in force are the operator's
@@ -62,6 +67,7 @@ enum class TerminalStep {
   Stop,                   // SIGSTOP to the program itself
   DieBySignal,            // the end signal again, at its default: the program dies by it
 };
+inline constexpr TerminalStep kLastTerminalStep = TerminalStep::DieBySignal;
 
 struct TerminalTransition {
   TerminalMode next = TerminalMode::Operator;
@@ -72,6 +78,10 @@ struct TerminalTransition {
 TerminalTransition NextTerminalMode(TerminalMode mode, TerminalEvent event);
 
 class ConsoleSteps;
+// Whether the step sets or reads the terminal, or types into it: such a
+// step is never done while the operator's shell has the terminal, nor
+// before the program's group has taken the foreground back.
+bool TouchesTerminal(TerminalStep step);
 // Whether the step is the console's own (ConsoleSteps).
 bool IsConsoleStep(TerminalStep step);
 // Carries out a step that is the console's own; false for any other step.

@@ -90,22 +90,6 @@ TEST(TerminalModes, EveryTransition) {
   EXPECT_EQ(produced, std::set<std::string>(expected.begin(), expected.end()));
 }
 
-bool SetsTheTerminal(S step) {
-  switch (step) {
-    case S::ApplyRaw:
-    case S::ApplyOperators:
-    case S::ApplyChilds:
-    case S::AdoptChildsIfLineMode:
-    case S::DiscardInput:
-    case S::SendReset:
-    case S::AskCursorPosition:
-    case S::Repaint:
-    case S::TypeAheadIntoChild:
-    case S::PaintLastFrame: return true;
-    default: return false;
-  }
-}
-
 // The rules every row keeps, whatever the table says besides.
 TEST(TerminalModes, TheOrderOfTheSteps) {
   for (const M mode : kModes) {
@@ -120,7 +104,7 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
         if (step == S::TakeForeground) {
           EXPECT_FALSE(set_before_foreground) << line;
         }
-        if (SetsTheTerminal(step)) set_before_foreground = true;
+        if (TouchesTerminal(step)) set_before_foreground = true;
         // The reset moves the cursor: its position is asked before.
         if (step == S::AskCursorPosition) {
           EXPECT_FALSE(reset_seen) << line;

@@ -168,23 +168,6 @@ class RealCalls : public TerminalCalls {
   int fd_;
 };
 
-// Terminal steps that set or read the terminal, or type into it: never
-// done while the operator's shell has it.
-bool TouchesTerminal(TerminalStep step) {
-  switch (step) {
-    case TerminalStep::SaveOperators:
-    case TerminalStep::SaveChilds:
-    case TerminalStep::TakeForeground:
-    case TerminalStep::ContinueChildGroup:
-    case TerminalStep::WakeLeftoverReaders:
-    case TerminalStep::GiveBackReadAhead:
-    case TerminalStep::ForgetScreen:
-    case TerminalStep::Stop:
-    case TerminalStep::DieBySignal: return false;
-    default: return true;
-  }
-}
-
 }  // namespace
 
 SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixSession* session, TerminalMode without_session) {

@@ -12,6 +12,8 @@
 set -u
 project=${1:?usage: doc_paths_test.sh PROJECT_DIR}
 cd "$project" || exit 1
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -35,7 +37,7 @@ backticked() {
 }
 
 checked=0
-backticked > "${TMPDIR:-/tmp}/doc_paths.$$"
+backticked > "$work/backticked"
 while IFS='	' read -r page text; do
   first=${text%% *}
   case $first in
@@ -47,8 +49,7 @@ while IFS='	' read -r page text; do
   # shellcheck disable=SC2086
   set -- $first
   [ -e "$1" ] || fail "$page names $first, which is not in the repository"
-done < "${TMPDIR:-/tmp}/doc_paths.$$"
-rm -f "${TMPDIR:-/tmp}/doc_paths.$$"
+done < "$work/backticked"
 [ "$checked" -gt 0 ] || fail "no repository path found in backticks in $pages"
 
 # The rows of the "Where to look" table: its cells after the first column.
@@ -59,7 +60,7 @@ table=$(awk '
   }' doc/developers.md)
 [ -n "$table" ] || fail "doc/developers.md has no \"Where to look\" table"
 pairs=0
-printf '%s\n' "$table" | tr ';' '\n' > "${TMPDIR:-/tmp}/doc_symbols.$$"
+printf '%s\n' "$table" | tr ';' '\n' > "$work/cells"
 while IFS= read -r part; do
   words=$(printf '%s\n' "$part" | grep -o '`[^`]*`' | tr -d '`')
   [ -n "$words" ] || continue
@@ -70,8 +71,7 @@ while IFS= read -r part; do
     pairs=$((pairs + 1))
     grep -qwF -- "$symbol" "$file" || fail "the where-to-look table names $symbol in $file, which has no such word"
   done
-done < "${TMPDIR:-/tmp}/doc_symbols.$$"
-rm -f "${TMPDIR:-/tmp}/doc_symbols.$$"
+done < "$work/cells"
 [ "$pairs" -gt 0 ] || fail "the where-to-look table names no symbol beside a file"
 
 [ "$failures" -eq 0 ] || { echo "$failures fault(s) in the paths and symbols the documentation names"; exit 1; }

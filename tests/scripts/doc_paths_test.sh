@@ -62,6 +62,7 @@ table=$(awk '
 pairs=0
 printf '%s\n' "$table" | tr ';' '\n' > "$work/cells"
 while IFS= read -r part; do
+  # shellcheck disable=SC2016 # the backticks are the text looked for
   words=$(printf '%s\n' "$part" | grep -o '`[^`]*`' | tr -d '`')
   [ -n "$words" ] || continue
   file=$(printf '%s\n' "$words" | head -n 1)

@@ -56,18 +56,19 @@ pid_t ParentOf(pid_t pid) {
 namespace {
 
 // Calls `look` with each live process's pid and fields until it returns
-// true; false where there is no /proc.
+// true; false where there is no /proc. Processes numbered below `lowest`
+// are passed over unread.
 template <typename Look>
-bool EachProcess(Look look) {
+bool EachProcess(Look look, pid_t lowest = 0) {
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
   while (const dirent* entry = ::readdir(proc)) {
     const std::string name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(name));
+    if (pid < lowest) continue;
     const std::optional<StatFields> fields = ReadStat(name);
-    if (fields && fields->state != 'Z' && fields->state != 'X' && look(static_cast<pid_t>(std::stol(name)), *fields)) {
-      break;
-    }
+    if (fields && fields->state != 'Z' && fields->state != 'X' && look(pid, *fields)) break;
   }
   ::closedir(proc);
   return true;
@@ -118,13 +119,19 @@ bool SignalPending(pid_t pid, int sig) {
 }  // namespace
 
 bool GroupHasSignalPending(pid_t group, int sig) {
+  // What a job leaves behind was started after its leader, whose number is
+  // the group's, so only the processes numbered from there are read: the
+  // look costs little on a busy machine. (Where the numbers wrapped round
+  // meanwhile, a leftover numbered below is missed.)
   bool pending = false;
-  EachProcess([&](pid_t pid, const StatFields& fields) {
-    // A stopped process takes no signal until it is continued.
-    const bool stopped = fields.state == 'T' || fields.state == 't';
-    pending = fields.group == group && !stopped && SignalPending(pid, sig);
-    return pending;
-  });
+  EachProcess(
+      [&](pid_t pid, const StatFields& fields) {
+        // A stopped process takes no signal until it is continued.
+        const bool stopped = fields.state == 'T' || fields.state == 't';
+        pending = fields.group == group && !stopped && SignalPending(pid, sig);
+        return pending;
+      },
+      group);
   return pending;
 }
 

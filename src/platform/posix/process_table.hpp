@@ -22,8 +22,9 @@ std::optional<bool> GroupHasOthers(pid_t group, pid_t leader);
 // from then on left in groups of their own, such as a shell's jobs).
 std::vector<pid_t> GroupsStartedSince(pid_t since);
 
-// Whether a live process of `group` that is not stopped still has `sig`
-// pending, not yet taken; false where nothing can be read.
+// Whether a live process of `group` numbered from the group's own number
+// up (what its leader started) that is not stopped still has `sig` pending,
+// not yet taken; false where nothing can be read.
 bool GroupHasSignalPending(pid_t group, int sig);
 
 }  // namespace kx::platform

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "platform/failure.hpp"
+#include "support/fake_child_session.hpp"
 #include "support/fake_host.hpp"
 #include "system/dos_path.hpp"
 
@@ -19,12 +20,6 @@ namespace kx::system {
 namespace {
 
 namespace fs = std::filesystem;
-
-class CountingSession : public ChildSession {
- public:
-  void HandOver() override { ++hand_overs; }
-  int hand_overs = 0;
-};
 
 // A small BBS tree on drive C and an empty drive D:
 //   C:\WC30\SUB, C:\WC30\wcfile (a host stand-in), C:\WC30\DOSPROG.EXE (MZ),
@@ -66,7 +61,7 @@ struct Tree : ::testing::Test {
   fs::path root;
   std::vector<std::string> environment;
   test::RecordingLauncher launcher;
-  CountingSession session;
+  test::FakeChildSession session;
 };
 
 TEST_F(Tree, StartsInTheDriveThatHoldsTheStartingDirectory) {

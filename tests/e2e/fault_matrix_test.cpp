@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "e2e/e2e_common.hpp"
 #include "support/proc_stat.hpp"
@@ -128,8 +127,6 @@ struct Bench {
   std::string pid_file = tmp.path() + "/child.pid";
 };
 
-bool WaitFor(PtySession& pty, const std::function<bool()>& done) { return pty.WaitUntil(done); }
-
 TEST(FaultMatrix, EveryEndingInEveryState) {
   std::printf("%-18s %-26s %-10s %8s %8s\n", "state", "ending", "result", "end ms", "cpu ms");
   for (const Cell& cell : kMatrix) {
@@ -164,13 +161,13 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
       }
       if (cell.state == State::UtilityRunning) {
         pty.Type("5\r");
-        ASSERT_TRUE(WaitFor(pty, [&] { return bench.ChildPid() != 0; }));
+        ASSERT_TRUE(pty.WaitUntil([&] { return bench.ChildPid() != 0; }));
       }
       if (cell.state == State::InsideShell) {
         pty.Type("10\r");
         ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
         pty.Type("echo $$ > '" + bench.pid_file + "'\r");
-        ASSERT_TRUE(WaitFor(pty, [&] { return bench.ChildPid() != 0; }));
+        ASSERT_TRUE(pty.WaitUntil([&] { return bench.ChildPid() != 0; }));
       }
       pty.Settle(60);
     }
@@ -212,7 +209,7 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     }
     const pid_t child = bench.ChildPid();
     if (child != 0) {
-      EXPECT_TRUE(WaitFor(pty, [&] { return !Alive(child, pty.session()); }))
+      EXPECT_TRUE(pty.WaitUntil([&] { return !Alive(child, pty.session()); }))
           << "the child " << child << " was left behind";
     }
     // Generous bounds that only catch a hang or a spin; the figures are printed.

@@ -77,9 +77,9 @@ class PtySession {
   // foreground group gets SIGWINCH when the size differs.
   void Resize(int cols, int rows);
 
-  // Waits until the text shows anywhere on the screen.
   // Reads the terminal until `done` holds, or the time is up.
   bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000);
+  // Waits until the text shows anywhere on the screen.
   bool WaitForText(std::string_view text, int timeout_ms = 10000);
   // Waits until `text` is among the bytes the terminal was sent: for what
   // another process writes that the program may paint over at once.

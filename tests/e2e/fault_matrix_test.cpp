@@ -9,8 +9,6 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "support/proc_stat.hpp"
-#include "support/session_processes.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -85,17 +83,6 @@ const Cell kMatrix[] = {
     {State::InsideShell, Ending::MasterClosed, 0, SIGHUP},
     {State::InsideShell, Ending::Crash, 0, SIGSEGV},
 };
-
-// Running in the terminal's session, not merely a zombie nobody has
-// reaped yet. A number that is another session's now was given to a new
-// process after the child ended.
-bool Alive(pid_t pid, pid_t session) {
-  if (pid <= 0) return false;
-  const std::string stat = test::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::string state = test::StatLineField(stat, 3);
-  return !state.empty() && state != "Z" && state != "X" &&
-         test::StatLineField(stat, test::kSessionField) == std::to_string(session);
-}
 
 int FailuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
@@ -209,7 +196,7 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     }
     const pid_t child = bench.ChildPid();
     if (child != 0) {
-      EXPECT_TRUE(pty.WaitUntil([&] { return !Alive(child, pty.session()); }))
+      EXPECT_TRUE(pty.WaitUntil([&] { return !LivesInSession(pty, child); }))
           << "the child " << child << " was left behind";
     }
     // Generous bounds that only catch a hang or a spin; the figures are printed.

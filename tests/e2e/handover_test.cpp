@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
 #include "support/cursor_report.hpp"
 #include "support/installed.hpp"

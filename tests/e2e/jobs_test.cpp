@@ -8,7 +8,6 @@
 #include <string>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -17,14 +16,6 @@ namespace {
 pid_t PidIn(const std::string& path) {
   const std::string text = ReadFile(path);
   return text.empty() || text.back() != '\n' ? -1 : static_cast<pid_t>(std::stol(text));
-}
-
-// Whether `pid` is a live process of the test's own terminal session (the
-// pseudo-terminal's, which the program leads): a process of this test, not
-// one that took its number since.
-bool LivesInSession(PtySession& pty, pid_t pid) {
-  const char state = StateOf(pid);
-  return pid > 0 && state != '?' && state != 'Z' && test::ProcStatField(pid, 6) == std::to_string(pty.pid());
 }
 
 // Waits, reading the terminal, until the process is gone from the session.
@@ -61,13 +52,6 @@ TEST(Jobs, WhatAUtilityLeavesRunningCannotTakeTheMenusKeys) {
   ExitFromMenu(pty);
   EXPECT_EQ(ReadFile(taken), "") << "the keys went to the leftover cat";
   KillIfLeft(pty, leftover);
-}
-
-// The only child of `parent`, once it has exactly one; -1 if it never has.
-pid_t OnlyChildOf(PtySession& pty, pid_t parent) {
-  std::vector<pid_t> children;
-  pty.WaitUntil([&] { return (children = ChildrenOf(parent)).size() == 1; }, 5000);
-  return children.size() == 1 ? children[0] : -1;
 }
 
 // An end of the program while a utility runs ends the utility's whole job:

@@ -67,7 +67,7 @@ class PtySession {
   std::string TakeUnreadInput() { return process_.TakeUnreadInput(); }
   pid_t pid() const { return process_.pid(); }
   // The terminal's session: the program and everything it starts, also
-  // what outlives it (support/session_processes.hpp finds them).
+  // what outlives it (support/processes.hpp finds them).
   pid_t session() const { return process_.session(); }
   void Type(std::string_view bytes) { process_.Write(bytes); }
   // Shows text on the terminal as if something had written it before the start.

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/visible_text.hpp"
-#include "support/session_processes.hpp"
+#include "support/processes.hpp"
 
 namespace kx::e2e {
 

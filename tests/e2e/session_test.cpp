@@ -13,9 +13,7 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
-#include "support/proc_stat.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -26,26 +24,10 @@ using test::keys::kCtrlBackslash;
 using test::keys::kCtrlC;
 using test::keys::kCtrlZ;
 
-// The program under the job-control parent: the parent's only child; -1
-// when there is none (a test must not send a signal to that).
-pid_t ProgramUnder(PtySession& pty) {
-  pid_t program = -1;
-  pty.WaitUntil([&] {
-    const std::vector<pid_t> children = ChildrenOf(pty.pid());
-    program = children.size() == 1 ? children[0] : -1;
-    return program > 0;
-  });
-  return program;
-}
-
-// Field `n` (1-based, as proc(5) counts) of /proc/PID/stat.
-long StatField(pid_t pid, int n) {
-  const std::string field = test::ProcStatField(pid, n);
-  return field.empty() ? -1 : std::stol(field);
-}
-
 // Whether the process's group is the terminal's foreground group.
-bool HoldsTheTerminal(pid_t pid) { return StatField(pid, 5) == StatField(pid, 8) && StatField(pid, 5) > 0; }
+bool HoldsTheTerminal(pid_t pid) {
+  return ProcStatNumber(pid, 5) == ProcStatNumber(pid, 8) && ProcStatNumber(pid, 5) > 0;
+}
 
 TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
   for (const char* shell : {"/bin/dash", "/bin/bash"}) {
@@ -60,7 +42,7 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       pty.SetChildSetup(RunAsJob);  // the operator's interactive shell
       pty.Start(env);
       GoToMenu(pty);
-      const pid_t program = ProgramUnder(pty);
+      const pid_t program = OnlyChildOf(pty, pty.pid());
       ASSERT_GT(program, 0) << name;
       pty.Type("10\r");
       ASSERT_TRUE(pty.WaitForText("shell$")) << name << "\n" << pty.ScreenText();
@@ -69,7 +51,7 @@ TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       ASSERT_EQ(sleeping.size(), 1u) << name << "\n" << pty.ScreenText();
       // The shell, interactive and with job control, gave its job the terminal.
       ASSERT_TRUE(HoldsTheTerminal(sleeping[0])) << name;
-      ASSERT_NE(StatField(sleeping[0], 5), StatField(program, 5)) << name;
+      ASSERT_NE(ProcStatNumber(sleeping[0], 5), ProcStatNumber(program, 5)) << name;
       ::kill(program, signal_number);
       const auto status = pty.WaitExit(8000);
       EXPECT_TRUE(ExitedWith(status, 128 + signal_number)) << name << ": " << status.value_or(-1);
@@ -179,13 +161,13 @@ TEST(Session, AUtilityThatChangesItsGroupsPriorityLeavesTheProgramsAlone) {
   PtySession pty;
   pty.Start(bbs.Environment());
   GoToMenu(pty);
-  const long before = StatField(pty.pid(), 19);
+  const long before = ProcStatNumber(pty.pid(), 19);
   const std::size_t start = pty.output().size();
   pty.Type("5\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
   ASSERT_TRUE(WaitForMenuAfter(pty, start)) << pty.ScreenText();
   pty.Settle(200);
-  EXPECT_EQ(StatField(pty.pid(), 19), before);
+  EXPECT_EQ(ProcStatNumber(pty.pid(), 19), before);
   ExitFromMenu(pty);
 }
 
@@ -246,7 +228,7 @@ TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
   pty.SetWrapper({"/bin/sh", "-c", "\"$0\" \"$@\"; echo wrapper-done"});
   pty.Start(bbs.Environment());
   GoToMenu(pty);
-  const pid_t wrapper = ProgramUnder(pty);
+  const pid_t wrapper = OnlyChildOf(pty, pty.pid());
   ASSERT_GT(wrapper, 0);
   const std::vector<pid_t> programs = ChildrenOf(wrapper);
   ASSERT_EQ(programs.size(), 1u);
@@ -312,7 +294,7 @@ TEST(Session, KillPercentOneEndsAStoppedJob) {
     pty.SetChildSetup([] { RunAsJobThat(OnStop::KillThenContinue); });
     pty.Start(bbs.Environment());
     GoToMenu(pty);
-    const pid_t program = ProgramUnder(pty);
+    const pid_t program = OnlyChildOf(pty, pty.pid());
     ASSERT_GT(program, 0) << c.name;
     pty.Settle();
     if (c.in_a_utility) {
@@ -337,7 +319,7 @@ TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Settle();
-  const pid_t program = ProgramUnder(pty);
+  const pid_t program = OnlyChildOf(pty, pty.pid());
   ASSERT_GT(program, 0);
   ::kill(program, SIGSTOP);
   // The menu is repainted as soon as the job goes on, maybe over the line.

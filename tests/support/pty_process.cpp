@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "support/cursor_report.hpp"
-#include "support/session_processes.hpp"
+#include "support/processes.hpp"
 
 namespace kx::test {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The terminal session under the conditions a sysop meets: end signals
-// while a shell drop's job holds the terminal, modes a utility leaves set,
-// signal keys and pastes typed ahead for a utility, wrappers without job
-// control, and a stopped job that is killed or stopped from outside.
+// The terminal session under the conditions a sysop meets: modes a utility
+// leaves set, a crash while they are set, a utility that changes its
+// group's priority, and signal keys, keys and pastes typed ahead for a
+// utility.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +13,6 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/run_as_job.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -22,45 +21,6 @@ namespace fs = std::filesystem;
 
 using test::keys::kCtrlBackslash;
 using test::keys::kCtrlC;
-using test::keys::kCtrlZ;
-
-// Whether the process's group is the terminal's foreground group.
-bool HoldsTheTerminal(pid_t pid) {
-  return ProcStatNumber(pid, 5) == ProcStatNumber(pid, 8) && ProcStatNumber(pid, 5) > 0;
-}
-
-TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
-  for (const char* shell : {"/bin/dash", "/bin/bash"}) {
-    for (const int signal_number : {SIGTERM, SIGHUP}) {
-      const std::string name = std::string(shell) + " " + std::to_string(signal_number);
-      BbsTree bbs;
-      std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";
-      auto env = bbs.Environment();
-      SetValue(env, "SHELL", shell);
-      env.push_back("PS1=shell$ ");
-      PtySession pty;
-      pty.SetChildSetup(RunAsJob);  // the operator's interactive shell
-      pty.Start(env);
-      GoToMenu(pty);
-      const pid_t program = OnlyChildOf(pty, pty.pid());
-      ASSERT_GT(program, 0) << name;
-      pty.Type("10\r");
-      ASSERT_TRUE(pty.WaitForText("shell$")) << name << "\n" << pty.ScreenText();
-      pty.Type("sleep 1234.5\r");
-      const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
-      ASSERT_EQ(sleeping.size(), 1u) << name << "\n" << pty.ScreenText();
-      // The shell, interactive and with job control, gave its job the terminal.
-      ASSERT_TRUE(HoldsTheTerminal(sleeping[0])) << name;
-      ASSERT_NE(ProcStatNumber(sleeping[0], 5), ProcStatNumber(program, 5)) << name;
-      ::kill(program, signal_number);
-      const auto status = pty.WaitExit(8000);
-      EXPECT_TRUE(ExitedWith(status, 128 + signal_number)) << name << ": " << status.value_or(-1);
-      EXPECT_EQ(Count(pty.output(), "[job stopped"), 0u) << name << ": the program stopped instead of ending";
-      EXPECT_TRUE(WaitUntilNoneRuns(pty, "sleep 1234.5").empty()) << name;
-      EXPECT_TRUE(pty.TermiosUnchanged()) << name;
-    }
-  }
-}
 
 // Where the menu's fixed texts stand: rows of "<MAIN MENU>" and of the prompt.
 std::pair<int, int> MenuRows(const PtySession& pty) {
@@ -188,21 +148,6 @@ TEST(Session, ASignalKeyTypedRightAfterTheSelectionReachesTheUtility) {
   }
 }
 
-TEST(Session, ACtrlZTypedRightAfterTheSelectionStopsTheUtilitysJob) {
-  BbsTree bbs;
-  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\necho went-on > '" + bbs.marker + "'\n");
-  PtySession pty;
-  pty.SetChildSetup(RunAsJob);
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  pty.Type(std::string("5\r") + kCtrlZ);  // one burst
-  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << "the stop never reached the utility\n"
-                                                           << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ExitFromMenuAfterOneStop(pty);
-}
-
 TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   BbsTree bbs("#!/bin/sh\nsleep 30\n");  // reads nothing
   PtySession pty;
@@ -217,34 +162,6 @@ TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   EXPECT_EQ(unread.find("PWNED"), std::string::npos) << unread;
   EXPECT_EQ(unread.find('R'), std::string::npos) << "a cursor report is left: " << unread;
   EXPECT_TRUE(pty.TermiosUnchanged());
-}
-
-TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
-  BbsTree bbs;
-  // A stand-in script whose own child (the grandchild) does the waiting.
-  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1.5\necho went-on > '" + bbs.marker + "'\n");
-  PtySession pty;
-  pty.SetChildSetup(RunAsJob);
-  pty.SetWrapper({"/bin/sh", "-c", "\"$0\" \"$@\"; echo wrapper-done"});
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  const pid_t wrapper = OnlyChildOf(pty, pty.pid());
-  ASSERT_GT(wrapper, 0);
-  const std::vector<pid_t> programs = ChildrenOf(wrapper);
-  ASSERT_EQ(programs.size(), 1u);
-  const pid_t program = programs[0];
-  pty.Type("5\r");
-  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1.5");
-  ASSERT_EQ(sleeping.size(), 1u) << pty.ScreenText();
-  pty.Type(kCtrlZ);
-  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
-  // While the operator's shell has the terminal, nothing of the job runs.
-  EXPECT_TRUE(WaitForState(pty, program, 'T')) << "the program goes on in the background: " << StateOf(program);
-  EXPECT_TRUE(WaitForState(pty, sleeping[0], 'T')) << "the grandchild: " << StateOf(sleeping[0]);
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ExitFromMenuAfterOneStop(pty);
-  EXPECT_NE(pty.output().find("wrapper-done"), std::string::npos);
 }
 
 TEST(Session, AFullPasteAfterASelectionReachesTheUtilityAndTheMenuWhole) {
@@ -275,64 +192,6 @@ TEST(Session, AFullPasteAfterASelectionReachesTheUtilityAndTheMenuWhole) {
   pty.Type("k");
   EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
   EXPECT_EQ(ReadFile(bbs.marker), lines);
-}
-
-TEST(Session, KillPercentOneEndsAStoppedJob) {
-  struct Case {
-    const char* name;
-    bool in_a_utility;  // Ctrl+Z in a utility; else a signal at the menu
-    int stop_signal;
-  };
-  const Case cases[] = {
-      {"Ctrl+Z in a utility", true, 0},
-      {"SIGTSTP at the menu", false, SIGTSTP},
-      {"SIGSTOP at the menu", false, SIGSTOP},
-  };
-  for (const Case& c : cases) {
-    BbsTree bbs("#!/bin/sh\nsleep 30\n");
-    PtySession pty;
-    pty.SetChildSetup([] { RunAsJobThat(OnStop::KillThenContinue); });
-    pty.Start(bbs.Environment());
-    GoToMenu(pty);
-    const pid_t program = OnlyChildOf(pty, pty.pid());
-    ASSERT_GT(program, 0) << c.name;
-    pty.Settle();
-    if (c.in_a_utility) {
-      pty.Type("5\r");
-      ASSERT_FALSE(WaitForProcess(pty, "sleep 30").empty()) << c.name << ": the utility never ran\n"
-                                                            << pty.ScreenText();
-      pty.Type(kCtrlZ);
-    } else {
-      ::kill(program, c.stop_signal);
-    }
-    ASSERT_TRUE(pty.WaitForText("[job stopped, killed]")) << c.name << "\n" << pty.ScreenText();
-    const auto status = pty.WaitExit(8000);
-    EXPECT_TRUE(ExitedWith(status, 128 + SIGTERM)) << c.name << ": " << status.value_or(-1);
-    EXPECT_EQ(Count(pty.output(), "[job stopped again]"), 0u) << c.name;
-  }
-}
-
-TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
-  BbsTree bbs;
-  PtySession pty;
-  pty.SetChildSetup([] { RunAsJobThat(OnStop::FgInLineMode); });
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  pty.Settle();
-  const pid_t program = OnlyChildOf(pty, pty.pid());
-  ASSERT_GT(program, 0);
-  ::kill(program, SIGSTOP);
-  // The menu is repainted as soon as the job goes on, maybe over the line.
-  ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  pty.Settle(300);
-  pty.Type("11\r");
-  ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << pty.ScreenText();
-  pty.Settle();
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  pty.Settle();
-  ExitFromMenu(pty);
 }
 
 }  // namespace

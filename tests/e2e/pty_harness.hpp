@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/pty_process.hpp"
 #include "support/vterm_readback.hpp"
 
@@ -141,7 +142,7 @@ class TempDir {
   std::string path_;
 };
 
-std::string ReadFile(const std::string& path);
-void WriteExecutable(const std::string& path, const std::string& text);
+using test::ReadFile;
+using test::WriteExecutable;
 
 }  // namespace kx::e2e

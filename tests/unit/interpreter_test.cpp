@@ -14,12 +14,15 @@
 #include "platform/failure.hpp"
 #include "support/fake_child_session.hpp"
 #include "support/fake_host.hpp"
+#include "support/files.hpp"
 #include "system/dos_path.hpp"
 
 namespace kx::system {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test::WriteExecutable;
 
 // A small BBS tree on drive C and an empty drive D:
 //   C:\WC30\SUB, C:\WC30\wcfile (a host stand-in), C:\WC30\DOSPROG.EXE (MZ),
@@ -41,11 +44,6 @@ struct Tree : ::testing::Test {
                    "PATH=" + (root / "bin").string(), "SHELL=/bin/sh"};
   }
   ~Tree() override { fs::remove_all(root); }
-
-  static void WriteExecutable(const fs::path& p, const std::string& text) {
-    std::ofstream(p) << text;
-    ::chmod(p.c_str(), 0755);
-  }
 
   Interpreter Make(const fs::path& start) {
     return Interpreter(DriveMap::FromEnvironment(environment), start, launcher, environment);

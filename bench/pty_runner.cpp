@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "support/proc_stat.hpp"
+#include "support/processes.hpp"
 
 namespace kx::bench {
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/fake_child_session.hpp"
 #include "system/interpreter.hpp"
 
 namespace {
@@ -73,17 +74,12 @@ class Recorder : public kx::platform::Launcher {
   const Tree& tree_;
 };
 
-class NoSession : public kx::system::ChildSession {
- public:
-  void HandOver() override {}
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Tree tree;
   Recorder launcher(tree);
-  NoSession session;
+  kx::test::FakeChildSession session;
   const std::vector<std::string> env = {"KALDOREX_DRIVE_C=" + tree.root.string(),
                                         "KALDOREX_DRIVE_D=" + tree.second.string(), "PATH=" + tree.bin.string(),
                                         "SHELL=/bin/sh"};

@@ -8,18 +8,11 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
 #include "platform/escape_sequences.hpp"
 
 namespace kx::e2e {
 namespace {
-
-// Whether `pid` is a live process of the test's own terminal session.
-bool LivesInSession(PtySession& pty, pid_t pid) {
-  const char state = StateOf(pid);
-  return pid > 0 && state != '?' && state != 'Z' && test::ProcStatField(pid, 6) == std::to_string(pty.pid());
-}
 
 // Ctrl+Z in a utility that set modes stops the job and the program; a
 // crash signal sent meanwhile is acted on at `fg`: the terminal is put back

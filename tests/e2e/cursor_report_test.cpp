@@ -10,7 +10,6 @@
 #include <string>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
 #include "e2e/run_as_job.hpp"
 #include "support/cursor_report.hpp"
 
@@ -32,13 +31,6 @@ bool AnswersDelivered(PtySession& pty) {
 }
 
 std::size_t QuestionsAsked(const PtySession& pty) { return Count(pty.output(), test::kCursorQuery); }
-
-// The program under the stand-in shell: its only child.
-pid_t ProgramUnder(PtySession& pty) {
-  std::vector<pid_t> children;
-  pty.WaitUntil([&] { return (children = ChildrenOf(pty.pid())).size() == 1; }, 5000);
-  return children.size() == 1 ? children[0] : -1;
-}
 
 // WCFILE (selection 5) ends at once the first `quick_runs` times; after that
 // it asks for a name, reads one line, and keeps what it read.
@@ -226,7 +218,7 @@ TEST(CursorReport, AStopWhileTheAnswerIsAwaitedLeavesNothingForTheShell) {
   pty.SetChildSetup([] { RunAsJobThat(OnStop::ReadInputThenFg); });
   pty.Start(bbs.Environment());
   GoToMenu(pty);
-  const pid_t program = ProgramUnder(pty);
+  const pid_t program = OnlyChildOf(pty, pty.pid());
   ASSERT_GT(program, 0);
   ASSERT_TRUE(AnswersDelivered(pty));
   const std::size_t asked = QuestionsAsked(pty);

@@ -8,6 +8,7 @@
 
 #include "e2e/e2e_common.hpp"
 #include "platform/posix/launcher.hpp"
+#include "support/fake_child_session.hpp"
 #include "system/interpreter.hpp"
 
 namespace kx::e2e {
@@ -76,11 +77,6 @@ TEST(Dosbox, TheMenuRunsDosUtilitiesInTheHomeDirectory) {
   }
 }
 
-class NoSession : public system::ChildSession {
- public:
-  void HandOver() override {}
-};
-
 TEST(Dosbox, ABatchFileRunsAndComesBack) {
   if (!HaveDosbox()) GTEST_SKIP() << "dosbox or nasm is not installed";
   for (const char* bbs_name : {"WC30", "W C"}) {
@@ -89,7 +85,7 @@ TEST(Dosbox, ABatchFileRunsAndComesBack) {
     const auto env = tree.Environment();
     platform::PosixLauncher launcher;
     system::Interpreter interp(system::DriveMap::FromEnvironment(env), tree.wc30, launcher, env);
-    NoSession session;
+    test::FakeChildSession session;
     interp.Execute("RUN", session);
     const std::string inside_dosbox = bbs_name == std::string("W C") ? "C:\\WC~1" : "C:\\WC30";
     EXPECT_EQ(ReadFile(tree.wc30 + "/RESULT.TXT"), inside_dosbox + "\r\n FROM BATCH\r\n") << bbs_name;

@@ -1,23 +1,32 @@
 // SPDX-License-Identifier: MIT
-// What the end-to-end tests share: the environment and the way to the menu.
+// What the end-to-end tests share: the environment, the way to the menu and
+// the look-ups of the test's own processes.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "e2e/pty_harness.hpp"
 #include "platform/environment_entries.hpp"
 #include "support/keys.hpp"
+#include "support/processes.hpp"
 #include "support/way_to_menu.hpp"
-#include "support/proc_stat.hpp"
-#include "support/session_processes.hpp"
 
 namespace kx::e2e {
 
 using platform::SetValue;
+using test::ChildrenOf;
+using test::LivesInSession;
+using test::OnlyChildOf;
+using test::ProcessesRunning;
+using test::ProcessesWith;
+using test::ProcStatNumber;
+using test::StateOf;
+using test::WaitForProcess;
+using test::WaitForState;
+using test::WaitUntilNoneRuns;
 
 inline std::vector<std::string> BaseEnvironment(const std::string& home) {
   return {"TERM=xterm-256color", "LANG=C.UTF-8",  "HOME=" + home,
@@ -141,38 +150,6 @@ inline bool ExitedWith(std::optional<int> status, int code) {
 
 inline bool KilledBy(std::optional<int> status, int signal_number) {
   return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number;
-}
-
-// The live processes (zombies left out) of the terminal's session whose
-// command line, each argument followed by a blank, `matches`: the
-// program's own children and what they leave behind, even once the program
-// has ended, and never a process of another test or another copy of the
-// suite that runs the same command.
-inline std::vector<pid_t> ProcessesWhere(const PtySession& pty,
-                                         const std::function<bool(const std::string&)>& matches) {
-  std::vector<pid_t> found;
-  for (const test::ProcessEntry& process : test::ProcessesWhose(test::kSessionField, pty.session())) {
-    if (process.state != 'Z' && process.state != 'X' && matches(process.command_line)) found.push_back(process.pid);
-  }
-  return found;
-}
-
-// The session's processes whose command line is exactly `text`.
-inline std::vector<pid_t> ProcessesRunning(const PtySession& pty, const std::string& text) {
-  return ProcessesWhere(pty, [&text](const std::string& cmdline) { return cmdline == text + " "; });
-}
-
-// The session's processes whose command line holds `part`.
-inline std::vector<pid_t> ProcessesWith(const PtySession& pty, const std::string& part) {
-  return ProcessesWhere(pty, [&part](const std::string& cmdline) { return cmdline.find(part) != std::string::npos; });
-}
-
-// Waits, reading the terminal, until none of the session's processes runs
-// `text` (those still running once the time is up: none when it held).
-inline std::vector<pid_t> WaitUntilNoneRuns(PtySession& pty, const std::string& text, int timeout_ms = 10000) {
-  std::vector<pid_t> left;
-  pty.WaitUntil([&] { return (left = ProcessesRunning(pty, text)).empty(); }, timeout_ms);
-  return left;
 }
 
 }  // namespace kx::e2e

@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
 #include "support/installed.hpp"
 
 namespace kx::e2e {

@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "e2e/e2e_common.hpp"
-#include "support/proc_stat.hpp"
-#include "support/session_processes.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -87,17 +84,6 @@ const Cell kMatrix[] = {
     {State::InsideShell, Ending::Crash, 0, SIGSEGV},
 };
 
-// Running in the terminal's session, not merely a zombie nobody has
-// reaped yet. A number that is another session's now was given to a new
-// process after the child ended.
-bool Alive(pid_t pid, pid_t session) {
-  if (pid <= 0) return false;
-  const std::string stat = test::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::string state = test::StatLineField(stat, 3);
-  return !state.empty() && state != "Z" && state != "X" &&
-         test::StatLineField(stat, test::kSessionField) == std::to_string(session);
-}
-
 int FailuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
 // The last SGR sequence the program sent resets the colours.
@@ -127,8 +113,6 @@ struct Bench {
   std::string home = tmp.path() + "/home";
   std::string pid_file = tmp.path() + "/child.pid";
 };
-
-bool WaitFor(PtySession& pty, const std::function<bool()>& done) { return pty.WaitUntil(done); }
 
 TEST(FaultMatrix, EveryEndingInEveryState) {
   std::printf("%-18s %-26s %-10s %8s %8s\n", "state", "ending", "result", "end ms", "cpu ms");
@@ -164,13 +148,13 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
       }
       if (cell.state == State::UtilityRunning) {
         pty.Type("5\r");
-        ASSERT_TRUE(WaitFor(pty, [&] { return bench.ChildPid() != 0; }));
+        ASSERT_TRUE(pty.WaitUntil([&] { return bench.ChildPid() != 0; }));
       }
       if (cell.state == State::InsideShell) {
         pty.Type("10\r");
         ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
         pty.Type("echo $$ > '" + bench.pid_file + "'\r");
-        ASSERT_TRUE(WaitFor(pty, [&] { return bench.ChildPid() != 0; }));
+        ASSERT_TRUE(pty.WaitUntil([&] { return bench.ChildPid() != 0; }));
       }
       pty.Settle(60);
     }
@@ -212,7 +196,7 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     }
     const pid_t child = bench.ChildPid();
     if (child != 0) {
-      EXPECT_TRUE(WaitFor(pty, [&] { return !Alive(child, pty.session()); }))
+      EXPECT_TRUE(pty.WaitUntil([&] { return !LivesInSession(pty, child); }))
           << "the child " << child << " was left behind";
     }
     // Generous bounds that only catch a hang or a spin; the figures are printed.

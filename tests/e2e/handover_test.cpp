@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Handing the terminal and standard input to children and taking them back:
-// job control, input shared with a utility, keys typed across a child, the
-// settings a child leaves, a terminal that never answers, and the shells.
+// input shared with a utility, keys typed across a child, the settings a
+// child leaves, a terminal that never answers, and the shells.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,8 +12,6 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
-#include "e2e/run_as_job.hpp"
 #include "support/cursor_report.hpp"
 #include "support/installed.hpp"
 
@@ -23,75 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::keys::kCtrlD;
-using test::keys::kCtrlZ;
 
 // Drive C: with the BBS in WC30; WCFILE (selection 5) is the script given.
 struct Bbs : BbsTree {
   explicit Bbs(const std::string& wcfile = "#!/bin/sh\n") : BbsTree(wcfile) {}
 };
-
-TEST(Handover, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
-  // The utility turns echo off and checks, after the stop, that it is still off.
-  Bbs bbs;
-  WriteExecutable(bbs.drive + "/WC30/WCFILE",
-                  "#!/bin/sh\nstty -echo\nsleep 1\nif stty -a | grep -q -- '-echo '; then r=kept; else r=lost; fi\n"
-                  "stty echo\necho $r > '" +
-                      bbs.marker + "'\n");
-  PtySession pty;
-  pty.SetChildSetup(RunAsJob);
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  pty.Type("5\r");
-  ASSERT_FALSE(WaitForProcess(pty, "sleep 1").empty()) << "the utility never ran\n" << pty.ScreenText();
-  pty.Type(kCtrlZ);
-  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
-  EXPECT_TRUE(pty.TermiosUnchanged()) << "the operator's settings while the job is stopped";
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker));
-  EXPECT_EQ(ReadFile(bbs.marker), "kept\n");
-  ExitFromMenuAfterOneStop(pty);
-}
-
-TEST(Handover, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack) {
-  Bbs bbs;
-  std::ofstream(bbs.home + "/.bashrc") << "PS1='rc$ '\n";
-  auto env = bbs.Environment();
-  SetValue(env, "SHELL", "/bin/bash");
-  PtySession pty;
-  pty.SetChildSetup(RunAsJob);
-  pty.Start(env);
-  GoToMenu(pty);
-  pty.Type("10\r");
-  ASSERT_TRUE(pty.WaitForText("rc$")) << pty.ScreenText();
-  pty.Type("suspend -f\r");  // the shell, in a group of its own, stops itself
-  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
-  EXPECT_TRUE(pty.TermiosUnchanged());
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  pty.Settle(200);
-  pty.Type("echo back > '" + bbs.marker + "'\r");
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << "the shell has the terminal again\n" << pty.ScreenText();
-  pty.Type("EXIT\r");
-  ExitFromMenuAfterOneStop(pty);
-}
-
-// The utility's own group is not orphaned (the program is its parent), so
-// the kernel stops it by any stop signal; nobody above the program would
-// continue it.
-TEST(Handover, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {
-  for (const char* stop : {"STOP", "TSTP", "TTIN", "TTOU"}) {
-    Bbs bbs;
-    WriteExecutable(bbs.drive + "/WC30/WCFILE",
-                    std::string("#!/bin/sh\nkill -") + stop + " $$\necho went-on > '" + bbs.marker + "'\n");
-    PtySession pty;  // the program leads its session: its group is orphaned
-    pty.Start(bbs.Environment());
-    GoToMenu(pty);
-    pty.Type("5\r");
-    ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << stop << "\n" << pty.ScreenText();
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << stop << "\n" << pty.ScreenText();
-    pty.Settle();
-    ExitFromMenu(pty);
-  }
-}
 
 TEST(Handover, AUtilityReadsItsLineOfRedirectedInputFromAFileAndFromAPipe) {
   for (const bool from_pipe : {false, true}) {
@@ -241,25 +175,6 @@ TEST(Handover, ATerminalThatNeverAnswersIsAskedOnce) {
   }
   EXPECT_LE(Count(pty.output(), test::kCursorQuery), 1u);
   ExitFromMenu(pty);
-}
-
-TEST(Handover, SigtermLeavesNoJobOfTheShellDropBehind) {
-  Bbs bbs;
-  auto env = bbs.Environment();
-  SetValue(env, "SHELL", "/bin/dash");
-  env.push_back("PS1=shell$ ");
-  PtySession pty;
-  pty.Start(env);
-  GoToMenu(pty);
-  pty.Type("10\r");
-  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
-  pty.Type("sleep 1234.5\r");
-  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
-  ASSERT_FALSE(sleeping.empty()) << pty.ScreenText();
-  pty.Signal(SIGTERM);
-  EXPECT_TRUE(KilledBy(pty.WaitExit(), SIGTERM));
-  EXPECT_TRUE(WaitUntilNoneRuns(pty, "sleep 1234.5").empty()) << "the shell's job is left running";
-  EXPECT_TRUE(pty.TermiosUnchanged());
 }
 
 // Each shell reads the user's own start-up file (it sets the prompt), and

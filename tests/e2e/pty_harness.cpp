@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "e2e/pty_harness.hpp"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -10,8 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/utf8.hpp"
 
@@ -172,23 +169,6 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  // A /proc file of a process that ends meanwhile fails its read (ESRCH):
-  // what came before is all there is.
-  try {
-    text << in.rdbuf();
-  } catch (const std::ios_base::failure&) {
-  }
-  return text.str();
-}
-
-void WriteExecutable(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-  ::chmod(path.c_str(), 0755);
 }
 
 }  // namespace kx::e2e

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/pty_process.hpp"
 #include "support/vterm_readback.hpp"
 
@@ -67,7 +68,7 @@ class PtySession {
   std::string TakeUnreadInput() { return process_.TakeUnreadInput(); }
   pid_t pid() const { return process_.pid(); }
   // The terminal's session: the program and everything it starts, also
-  // what outlives it (support/session_processes.hpp finds them).
+  // what outlives it (support/processes.hpp finds them).
   pid_t session() const { return process_.session(); }
   void Type(std::string_view bytes) { process_.Write(bytes); }
   // Shows text on the terminal as if something had written it before the start.
@@ -77,9 +78,9 @@ class PtySession {
   // foreground group gets SIGWINCH when the size differs.
   void Resize(int cols, int rows);
 
-  // Waits until the text shows anywhere on the screen.
   // Reads the terminal until `done` holds, or the time is up.
   bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000);
+  // Waits until the text shows anywhere on the screen.
   bool WaitForText(std::string_view text, int timeout_ms = 10000);
   // Waits until `text` is among the bytes the terminal was sent: for what
   // another process writes that the program may paint over at once.
@@ -141,7 +142,7 @@ class TempDir {
   std::string path_;
 };
 
-std::string ReadFile(const std::string& path);
-void WriteExecutable(const std::string& path, const std::string& text);
+using test::ReadFile;
+using test::WriteExecutable;
 
 }  // namespace kx::e2e

@@ -13,7 +13,8 @@
 #include <string_view>
 
 #include "platform/visible_text.hpp"
-#include "support/session_processes.hpp"
+#include "support/immediate_reads.hpp"
+#include "support/processes.hpp"
 
 namespace kx::e2e {
 
@@ -28,22 +29,17 @@ void Say(std::string_view text) {
 // line editor reads at its prompt (no line mode), in a printable form
 // (control bytes as \xNN).
 std::string ReadAsTheShell() {
-  termios saved{};
-  ::tcgetattr(STDIN_FILENO, &saved);
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   std::string read;
-  for (int i = 0; i < 100; ++i) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&p, 1, 10) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
+  {
+    const test::ImmediateReads reads(STDIN_FILENO);
+    for (int i = 0; i < 100; ++i) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
+    }
   }
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return platform::VisibleText(read);
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The terminal session under the conditions a sysop meets: end signals
-// while a shell drop's job holds the terminal, modes a utility leaves set,
-// signal keys and pastes typed ahead for a utility, wrappers without job
-// control, and a stopped job that is killed or stopped from outside.
+// The terminal session under the conditions a sysop meets: modes a utility
+// leaves set, a crash while they are set, a utility that changes its
+// group's priority, and signal keys, keys and pastes typed ahead for a
+// utility.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,9 +13,6 @@
 #include <fstream>
 
 #include "e2e/e2e_common.hpp"
-#include "e2e/job_control.hpp"
-#include "e2e/run_as_job.hpp"
-#include "support/proc_stat.hpp"
 
 namespace kx::e2e {
 namespace {
@@ -24,61 +21,6 @@ namespace fs = std::filesystem;
 
 using test::keys::kCtrlBackslash;
 using test::keys::kCtrlC;
-using test::keys::kCtrlZ;
-
-// The program under the job-control parent: the parent's only child; -1
-// when there is none (a test must not send a signal to that).
-pid_t ProgramUnder(PtySession& pty) {
-  pid_t program = -1;
-  pty.WaitUntil([&] {
-    const std::vector<pid_t> children = ChildrenOf(pty.pid());
-    program = children.size() == 1 ? children[0] : -1;
-    return program > 0;
-  });
-  return program;
-}
-
-// Field `n` (1-based, as proc(5) counts) of /proc/PID/stat.
-long StatField(pid_t pid, int n) {
-  const std::string field = test::ProcStatField(pid, n);
-  return field.empty() ? -1 : std::stol(field);
-}
-
-// Whether the process's group is the terminal's foreground group.
-bool HoldsTheTerminal(pid_t pid) { return StatField(pid, 5) == StatField(pid, 8) && StatField(pid, 5) > 0; }
-
-TEST(Session, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
-  for (const char* shell : {"/bin/dash", "/bin/bash"}) {
-    for (const int signal_number : {SIGTERM, SIGHUP}) {
-      const std::string name = std::string(shell) + " " + std::to_string(signal_number);
-      BbsTree bbs;
-      std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";
-      auto env = bbs.Environment();
-      SetValue(env, "SHELL", shell);
-      env.push_back("PS1=shell$ ");
-      PtySession pty;
-      pty.SetChildSetup(RunAsJob);  // the operator's interactive shell
-      pty.Start(env);
-      GoToMenu(pty);
-      const pid_t program = ProgramUnder(pty);
-      ASSERT_GT(program, 0) << name;
-      pty.Type("10\r");
-      ASSERT_TRUE(pty.WaitForText("shell$")) << name << "\n" << pty.ScreenText();
-      pty.Type("sleep 1234.5\r");
-      const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1234.5");
-      ASSERT_EQ(sleeping.size(), 1u) << name << "\n" << pty.ScreenText();
-      // The shell, interactive and with job control, gave its job the terminal.
-      ASSERT_TRUE(HoldsTheTerminal(sleeping[0])) << name;
-      ASSERT_NE(StatField(sleeping[0], 5), StatField(program, 5)) << name;
-      ::kill(program, signal_number);
-      const auto status = pty.WaitExit(8000);
-      EXPECT_TRUE(ExitedWith(status, 128 + signal_number)) << name << ": " << status.value_or(-1);
-      EXPECT_EQ(Count(pty.output(), "[job stopped"), 0u) << name << ": the program stopped instead of ending";
-      EXPECT_TRUE(WaitUntilNoneRuns(pty, "sleep 1234.5").empty()) << name;
-      EXPECT_TRUE(pty.TermiosUnchanged()) << name;
-    }
-  }
-}
 
 // Where the menu's fixed texts stand: rows of "<MAIN MENU>" and of the prompt.
 std::pair<int, int> MenuRows(const PtySession& pty) {
@@ -179,13 +121,13 @@ TEST(Session, AUtilityThatChangesItsGroupsPriorityLeavesTheProgramsAlone) {
   PtySession pty;
   pty.Start(bbs.Environment());
   GoToMenu(pty);
-  const long before = StatField(pty.pid(), 19);
+  const long before = ProcStatNumber(pty.pid(), 19);
   const std::size_t start = pty.output().size();
   pty.Type("5\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
   ASSERT_TRUE(WaitForMenuAfter(pty, start)) << pty.ScreenText();
   pty.Settle(200);
-  EXPECT_EQ(StatField(pty.pid(), 19), before);
+  EXPECT_EQ(ProcStatNumber(pty.pid(), 19), before);
   ExitFromMenu(pty);
 }
 
@@ -206,21 +148,6 @@ TEST(Session, ASignalKeyTypedRightAfterTheSelectionReachesTheUtility) {
   }
 }
 
-TEST(Session, ACtrlZTypedRightAfterTheSelectionStopsTheUtilitysJob) {
-  BbsTree bbs;
-  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\necho went-on > '" + bbs.marker + "'\n");
-  PtySession pty;
-  pty.SetChildSetup(RunAsJob);
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  pty.Type(std::string("5\r") + kCtrlZ);  // one burst
-  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << "the stop never reached the utility\n"
-                                                           << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ExitFromMenuAfterOneStop(pty);
-}
-
 TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   BbsTree bbs("#!/bin/sh\nsleep 30\n");  // reads nothing
   PtySession pty;
@@ -235,34 +162,6 @@ TEST(Session, KeysTypedForAUtilityAreNotLeftForTheShellAfterAnEndSignal) {
   EXPECT_EQ(unread.find("PWNED"), std::string::npos) << unread;
   EXPECT_EQ(unread.find('R'), std::string::npos) << "a cursor report is left: " << unread;
   EXPECT_TRUE(pty.TermiosUnchanged());
-}
-
-TEST(Session, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
-  BbsTree bbs;
-  // A stand-in script whose own child (the grandchild) does the waiting.
-  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1.5\necho went-on > '" + bbs.marker + "'\n");
-  PtySession pty;
-  pty.SetChildSetup(RunAsJob);
-  pty.SetWrapper({"/bin/sh", "-c", "\"$0\" \"$@\"; echo wrapper-done"});
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  const pid_t wrapper = ProgramUnder(pty);
-  ASSERT_GT(wrapper, 0);
-  const std::vector<pid_t> programs = ChildrenOf(wrapper);
-  ASSERT_EQ(programs.size(), 1u);
-  const pid_t program = programs[0];
-  pty.Type("5\r");
-  const std::vector<pid_t> sleeping = WaitForProcess(pty, "sleep 1.5");
-  ASSERT_EQ(sleeping.size(), 1u) << pty.ScreenText();
-  pty.Type(kCtrlZ);
-  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << pty.ScreenText();
-  // While the operator's shell has the terminal, nothing of the job runs.
-  EXPECT_TRUE(WaitForState(pty, program, 'T')) << "the program goes on in the background: " << StateOf(program);
-  EXPECT_TRUE(WaitForState(pty, sleeping[0], 'T')) << "the grandchild: " << StateOf(sleeping[0]);
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ExitFromMenuAfterOneStop(pty);
-  EXPECT_NE(pty.output().find("wrapper-done"), std::string::npos);
 }
 
 TEST(Session, AFullPasteAfterASelectionReachesTheUtilityAndTheMenuWhole) {
@@ -293,64 +192,6 @@ TEST(Session, AFullPasteAfterASelectionReachesTheUtilityAndTheMenuWhole) {
   pty.Type("k");
   EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
   EXPECT_EQ(ReadFile(bbs.marker), lines);
-}
-
-TEST(Session, KillPercentOneEndsAStoppedJob) {
-  struct Case {
-    const char* name;
-    bool in_a_utility;  // Ctrl+Z in a utility; else a signal at the menu
-    int stop_signal;
-  };
-  const Case cases[] = {
-      {"Ctrl+Z in a utility", true, 0},
-      {"SIGTSTP at the menu", false, SIGTSTP},
-      {"SIGSTOP at the menu", false, SIGSTOP},
-  };
-  for (const Case& c : cases) {
-    BbsTree bbs("#!/bin/sh\nsleep 30\n");
-    PtySession pty;
-    pty.SetChildSetup([] { RunAsJobThat(OnStop::KillThenContinue); });
-    pty.Start(bbs.Environment());
-    GoToMenu(pty);
-    const pid_t program = ProgramUnder(pty);
-    ASSERT_GT(program, 0) << c.name;
-    pty.Settle();
-    if (c.in_a_utility) {
-      pty.Type("5\r");
-      ASSERT_FALSE(WaitForProcess(pty, "sleep 30").empty()) << c.name << ": the utility never ran\n"
-                                                            << pty.ScreenText();
-      pty.Type(kCtrlZ);
-    } else {
-      ::kill(program, c.stop_signal);
-    }
-    ASSERT_TRUE(pty.WaitForText("[job stopped, killed]")) << c.name << "\n" << pty.ScreenText();
-    const auto status = pty.WaitExit(8000);
-    EXPECT_TRUE(ExitedWith(status, 128 + SIGTERM)) << c.name << ": " << status.value_or(-1);
-    EXPECT_EQ(Count(pty.output(), "[job stopped again]"), 0u) << c.name;
-  }
-}
-
-TEST(Session, AfterAnOutsideStopAndFgTheMenuReadsKeysInRawMode) {
-  BbsTree bbs;
-  PtySession pty;
-  pty.SetChildSetup([] { RunAsJobThat(OnStop::FgInLineMode); });
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  pty.Settle();
-  const pid_t program = ProgramUnder(pty);
-  ASSERT_GT(program, 0);
-  ::kill(program, SIGSTOP);
-  // The menu is repainted as soon as the job goes on, maybe over the line.
-  ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  pty.Settle(300);
-  pty.Type("11\r");
-  ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << pty.ScreenText();
-  pty.Settle();
-  pty.Type("k");
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-  pty.Settle();
-  ExitFromMenu(pty);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
-#include "support/proc_stat.hpp"
+#include "support/processes.hpp"
 
 namespace kx::e2e {
 
@@ -66,7 +66,7 @@ class TmuxSession {
     return WaitUntil(
         [&] {
           if (Display("#{pane_dead}") == "1") return true;
-          const char state = pane.empty() ? '?' : test::ProcState(static_cast<pid_t>(std::stol(pane)));
+          const char state = pane.empty() ? '?' : test::StateOf(static_cast<pid_t>(std::stol(pane)));
           return (state == '?' || state == 'Z') && Display("#{cursor_flag}") == "1";
         },
         timeout_ms);

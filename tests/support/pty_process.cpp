@@ -17,7 +17,8 @@
 #include <stdexcept>
 
 #include "support/cursor_report.hpp"
-#include "support/session_processes.hpp"
+#include "support/immediate_reads.hpp"
+#include "support/processes.hpp"
 
 namespace kx::test {
 
@@ -257,19 +258,14 @@ std::string PtyProcess::TakeUnreadInput() {
   const char* name = ::ptsname(master_);
   const int slave = name ? ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
   if (slave < 0) return "<no terminal>";
-  // Out of the line mode for a moment, so that a line not yet ended (a
-  // cursor report has no line end) is read too.
-  termios line{};
-  ::tcgetattr(slave, &line);
-  termios raw = line;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  ::tcsetattr(slave, TCSANOW, &raw);
   std::string unread;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(slave, buffer, sizeof buffer)) > 0;) unread.append(buffer, static_cast<std::size_t>(n));
-  ::tcsetattr(slave, TCSANOW, &line);
+  {
+    // Out of the line mode for a moment, so that a line not yet ended is
+    // read too.
+    const ImmediateReads reads(slave);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(slave, buffer, sizeof buffer)) > 0;) unread.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(slave);
   return unread;
 }

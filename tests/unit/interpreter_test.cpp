@@ -12,7 +12,9 @@
 #include <regex>
 
 #include "platform/failure.hpp"
+#include "support/fake_child_session.hpp"
 #include "support/fake_host.hpp"
+#include "support/files.hpp"
 #include "system/dos_path.hpp"
 
 namespace kx::system {
@@ -20,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CountingSession : public ChildSession {
- public:
-  void HandOver() override { ++hand_overs; }
-  int hand_overs = 0;
-};
+using test::WriteExecutable;
 
 // A small BBS tree on drive C and an empty drive D:
 //   C:\WC30\SUB, C:\WC30\wcfile (a host stand-in), C:\WC30\DOSPROG.EXE (MZ),
@@ -47,11 +45,6 @@ struct Tree : ::testing::Test {
   }
   ~Tree() override { fs::remove_all(root); }
 
-  static void WriteExecutable(const fs::path& p, const std::string& text) {
-    std::ofstream(p) << text;
-    ::chmod(p.c_str(), 0755);
-  }
-
   Interpreter Make(const fs::path& start) {
     return Interpreter(DriveMap::FromEnvironment(environment), start, launcher, environment);
   }
@@ -66,7 +59,7 @@ struct Tree : ::testing::Test {
   fs::path root;
   std::vector<std::string> environment;
   test::RecordingLauncher launcher;
-  CountingSession session;
+  test::FakeChildSession session;
 };
 
 TEST_F(Tree, StartsInTheDriveThatHoldsTheStartingDirectory) {

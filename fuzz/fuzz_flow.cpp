@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // operator's, and the last settings it applied were theirs.
   const std::vector<std::string>& steps = rig.terminal.modes;
   const auto last_setting = std::find_if(steps.rbegin(), steps.rend(), [](const std::string& step) {
-    return step == "ApplyRaw" || step == "ApplyChilds" || step == "ApplyOperators";
+    return step == "ApplyRawMode" || step == "ApplyChildSettings" || step == "ApplyOperatorSettings";
   });
   if (rig.terminal.mode() != kx::platform::TerminalMode::Operator || last_setting == steps.rend() ||
-      *last_setting != "ApplyOperators") {
+      *last_setting != "ApplyOperatorSettings") {
     std::abort();
   }
   return 0;

@@ -79,7 +79,7 @@ class Recorder : public kx::platform::Launcher {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Tree tree;
   Recorder launcher(tree);
-  kx::test::FakeChildSession session;
+  kx::test::FakeTerminalLender lender;
   const std::vector<std::string> env = {"KALDOREX_DRIVE_C=" + tree.root.string(),
                                         "KALDOREX_DRIVE_D=" + tree.second.string(), "PATH=" + tree.bin.string(),
                                         "SHELL=/bin/sh"};
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end == std::string::npos) end = text.size();
     const std::string command = text.substr(start, std::min<std::size_t>(end - start, 124));
     // The empty text and COMMAND.COM start a shell; they are not path work.
-    if (!command.empty()) interp.Execute(command, session);
+    if (!command.empty()) interp.Execute(command, lender);
     const std::string dir = interp.CurrentHostDirectory().string();
     if (!Inside(dir, tree.root) && !Inside(dir, tree.second)) std::abort();
     start = end + 1;

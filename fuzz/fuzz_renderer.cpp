@@ -17,7 +17,7 @@
 
 namespace {
 
-using kx::console::Ending;
+using kx::console::AfterItem;
 
 class Input {
  public:
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       switch (in.Byte() % 8) {
         case 0: console.SetColours(in.Byte() % 32, in.Byte() % 16); break;
-        case 1: console.PrintItem(in.Text(100), static_cast<Ending>(in.Byte() % 3)); break;
+        case 1: console.PrintItem(in.Text(100), static_cast<AfterItem>(in.Byte() % 3)); break;
         case 2: console.ClearScreen(); break;
         case 3: console.SetPosition(1 + in.Byte() % 25, 1 + in.Byte() % 80); break;
         case 4: console.LineEnd(); break;

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + i), n);
     switch (data[i] % 3) {
       case 0: out.WriteText(text); break;
-      case 1: out.PrintItem(text, console::Ending::Zone); break;
-      default: out.PrintItem(text, console::Ending::LineEnd); break;
+      case 1: out.PrintItem(text, console::AfterItem::Zone); break;
+      default: out.PrintItem(text, console::AfterItem::LineEnd); break;
     }
     i += n;
     if (out.row() < 1 || out.row() > 25 || out.col() < 1 || out.col() > 81) std::abort();

@@ -15,11 +15,11 @@ inline constexpr int kBlue = 1, kCyan = 3, kRed = 4, kMagenta = 5, kLightBlue = 
 inline constexpr int kLightCyan = 11, kLightRed = 12, kYellow = 14, kBlinkingLightGreen = 26;
 }  // namespace colour
 
-using console::Ending;
+using console::AfterItem;
 using console::TextConsole;
 
-inline void Line(TextConsole& out, std::string_view text) { out.PrintItem(text, Ending::LineEnd); }
-inline void Text(TextConsole& out, std::string_view text) { out.PrintItem(text, Ending::None); }
+inline void Line(TextConsole& out, std::string_view text) { out.PrintItem(text, AfterItem::LineEnd); }
+inline void Text(TextConsole& out, std::string_view text) { out.PrintItem(text, AfterItem::None); }
 
 inline void BlankLines(TextConsole& out, int count) {
   for (int i = 0; i < count; ++i) Line(out, "");

@@ -193,7 +193,7 @@ void Keyboard::KeyWait(Where where) {
   }
 }
 
-void Keyboard::KeyWaitOverChildsText(Where where) {
+void Keyboard::KeyWaitOverChildText(Where where) {
   const HeldFor holding(hold_resizes_);
   KeyWait(where);
 }

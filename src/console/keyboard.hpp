@@ -39,7 +39,7 @@ class Keyboard {
   // hold. A resize meanwhile is carried out after the key: its repaint would
   // wipe what the pause is there to show. The same holds in
   // WaitForKeyUnpainted.
-  void KeyWaitOverChildsText(Where where = Where::Current());
+  void KeyWaitOverChildText(Where where = Where::Current());
 
   // For the line editor: the next keystroke, waiting for it; nullopt at the
   // end of redirected input.

@@ -58,7 +58,7 @@ void Painter::Repaint() {
   Paint();
 }
 
-void Painter::HandOver() {
+void Painter::PaintLastFrame() {
   const platform::PaintEvents events = screen_.TakeEvents();
   if (!terminal_) return;
   if (WindowTooSmall()) {

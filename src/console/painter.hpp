@@ -37,7 +37,7 @@ class Painter {
   // Asks the size again and paints everything.
   void Repaint();
   // The last frame and the colour reset in one write, before a child.
-  void HandOver();
+  void PaintLastFrame();
   // Sends the reset of every mode a child may have left set.
   // `keep_cursor`: the cursor stays where it is (see Renderer::ResetModesKeepingCursor).
   void SendReset(bool keep_cursor = false);

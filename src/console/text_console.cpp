@@ -139,7 +139,7 @@ std::string TextConsole::DateText(Where where) {
   return std::string(text.data());
 }
 
-void TextConsole::PrintItem(std::string_view text, Ending ending, Where where) {
+void TextConsole::PrintItem(std::string_view text, AfterItem ending, Where where) {
   platform::ServiceCall call(where);
   BeginScreenOperation();
   const int room = screen_.cols() - (Column() - 1);
@@ -150,8 +150,8 @@ void TextConsole::PrintItem(std::string_view text, Ending ending, Where where) {
   } else {
     WriteBytes(text);
   }
-  if (ending == Ending::Zone) ZoneEnding();
-  if (ending == Ending::LineEnd) LineEnd();
+  if (ending == AfterItem::Zone) ZoneEnding();
+  if (ending == AfterItem::LineEnd) LineEnd();
 }
 
 void TextConsole::ZoneEnding() {
@@ -218,10 +218,10 @@ void TextConsole::AdoptConsolePosition(int row, int col) {
   if (screen_.row() >= screen_.rows()) screen_.LineEnd();
 }
 
-void TextConsole::HandOver() {
+void TextConsole::PaintLastFrame() {
   redirected_.Flush();
   ShowCursor(CursorShape::Normal);
-  painter_.HandOver();
+  painter_.PaintLastFrame();
 }
 
 void TextConsole::SetLabelRow(bool shown) {

@@ -20,7 +20,7 @@
 
 namespace kx::console {
 
-enum class Ending { None, Zone, LineEnd };
+enum class AfterItem { None, Zone, LineEnd };
 
 class TextConsole {
  public:
@@ -45,7 +45,7 @@ class TextConsole {
   void ClearScreen(Where where = Where::Current());
   void SetColours(std::optional<int> foreground, std::optional<int> background, Where where = Where::Current());
   void SelectTextMode(int mode, Where where = Where::Current());
-  void PrintItem(std::string_view text, Ending ending, Where where = Where::Current());
+  void PrintItem(std::string_view text, AfterItem ending, Where where = Where::Current());
   std::string SpaceText(int count, Where where = Where::Current());
   std::string DateText(Where where = Where::Current());
 
@@ -64,7 +64,7 @@ class TextConsole {
   void AdoptConsolePosition(int row, int col);
   // Before another program: the cursor shown at the print position with the
   // normal shape, everything painted, the colours reset to the terminal's.
-  void HandOver();
+  void PaintLastFrame();
   // Marks what the terminal shows as written by someone else.
   void ForgetTerminal() { painter_.Forget(); }
   // Sends the reset of every mode a child may have left set; where the

@@ -21,11 +21,11 @@ using S = TerminalStep;
 // anyone else (a child, the operator's shell) an outstanding cursor
 // question is answered, so its answer is never typed into a child or left
 // for the shell.
-constexpr S kStart[] = {S::SaveOperators, S::ApplyRaw};
+constexpr S kStart[] = {S::SaveOperatorSettings, S::ApplyRawMode};
 // What the terminal holds is read before the line mode would turn its CRs
 // into LFs, and before keys typed in for the child could pass it.
 constexpr S kHandOver[] = {S::PaintLastFrame, S::AwaitCursorAnswers, S::GiveBackReadAhead, S::TakeWaitingKeys,
-                           S::ApplyOperators};
+                           S::ApplyOperatorSettings};
 // Only now are interrupts ignored and the child's group in the foreground
 // (it took the terminal itself before its first instruction; this makes
 // sure of it): a Ctrl+C among the keys typed ahead is the child's interrupt.
@@ -36,16 +36,16 @@ constexpr S kChildStarted[] = {S::GiveForegroundToChild, S::TypeAheadIntoChild};
 // it was in the foreground would go on waiting for keys: SIGTTIN makes
 // it look again, and in its group, orphaned now, the read fails.
 constexpr S kChildEnded[] = {S::TakeForeground, S::WakeLeftoverReaders};
-constexpr S kChildStopped[] = {S::SaveChilds, S::TakeForeground, S::ApplyOperators, S::Stop};
+constexpr S kChildStopped[] = {S::SaveChildSettings, S::TakeForeground, S::ApplyOperatorSettings, S::Stop};
 constexpr S kChildStoppedOrphaned[] = {S::ContinueChildGroup};
-constexpr S kChildContinued[] = {S::ApplyChilds, S::GiveForegroundToChild, S::ContinueChildGroup};
-constexpr S kChildExited[] = {S::TakeForeground, S::WakeLeftoverReaders, S::AdoptChildsIfLineMode,
-                              S::ApplyRaw,       S::AskCursorPosition,   S::TakeBackTypeAhead,
+constexpr S kChildContinued[] = {S::ApplyChildSettings, S::GiveForegroundToChild, S::ContinueChildGroup};
+constexpr S kChildExited[] = {S::TakeForeground, S::WakeLeftoverReaders, S::AdoptChildSettingsIfLineMode,
+                              S::ApplyRawMode,   S::AskCursorPosition,   S::TakeBackTypeAhead,
                               S::SendReset,      S::ForgetScreen};
-constexpr S kChildKilled[] = {S::TakeForeground,    S::WakeLeftoverReaders, S::ApplyRaw,    S::AskCursorPosition,
+constexpr S kChildKilled[] = {S::TakeForeground,    S::WakeLeftoverReaders, S::ApplyRawMode, S::AskCursorPosition,
                               S::TakeBackTypeAhead, S::SendReset,           S::ForgetScreen};
-constexpr S kSuspend[] = {S::AwaitCursorAnswers, S::SendReset, S::PaintLastFrame, S::ApplyOperators, S::Stop};
-constexpr S kContinuedAtMenu[] = {S::ApplyRaw, S::Repaint};
+constexpr S kSuspend[] = {S::AwaitCursorAnswers, S::SendReset, S::PaintLastFrame, S::ApplyOperatorSettings, S::Stop};
+constexpr S kContinuedAtMenu[] = {S::ApplyRawMode, S::Repaint};
 constexpr S kStopAgain[] = {S::Stop};
 // The end: the reset (the session sends it only when a child ran since the
 // last one), then the last frame puts the cursor where the program leaves
@@ -56,26 +56,28 @@ constexpr S kStopAgain[] = {S::Stop};
 // them. From a child's mode the end takes the terminal back itself, with
 // no stop in raw mode on the way.
 constexpr S kEnd[] = {S::AwaitCursorAnswers, S::SendReset,         S::PaintLastFrame,
-                      S::HandBack,           S::GiveBackReadAhead, S::ApplyOperators};
-constexpr S kEndBySignal[] = {S::AwaitCursorAnswers, S::DiscardInput,      S::SendReset,      S::PaintLastFrame,
-                              S::HandBack,           S::GiveBackReadAhead, S::ApplyOperators, S::DieBySignal};
-constexpr S kEndBySignalFromChild[] = {S::TakeForeground, S::DiscardInput,      S::SendReset,      S::PaintLastFrame,
-                                       S::HandBack,       S::GiveBackReadAhead, S::ApplyOperators, S::DieBySignal};
+                      S::HandBack,           S::GiveBackReadAhead, S::ApplyOperatorSettings};
+constexpr S kEndBySignal[] = {S::AwaitCursorAnswers,    S::DiscardInput, S::SendReset,
+                              S::PaintLastFrame,        S::HandBack,     S::GiveBackReadAhead,
+                              S::ApplyOperatorSettings, S::DieBySignal};
+constexpr S kEndBySignalFromChild[] = {S::TakeForeground,        S::DiscardInput, S::SendReset,
+                                       S::PaintLastFrame,        S::HandBack,     S::GiveBackReadAhead,
+                                       S::ApplyOperatorSettings, S::DieBySignal};
 constexpr S kEndFromChild[] = {S::TakeForeground, S::SendReset,         S::PaintLastFrame,
-                               S::HandBack,       S::GiveBackReadAhead, S::ApplyOperators};
+                               S::HandBack,       S::GiveBackReadAhead, S::ApplyOperatorSettings};
 // In the operator's mode (after kill %1 on the stopped program) the
 // terminal is not touched again.
 constexpr S kEndInOperatorMode[] = {S::GiveBackReadAhead};
 constexpr S kEndBySignalInOperatorMode[] = {S::GiveBackReadAhead, S::DieBySignal};
-constexpr S kCrash[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
+constexpr S kCrash[] = {S::SendReset, S::ApplyOperatorSettings, S::DieBySignal};
 // The child (sent SIGHUP first) may have left any mode set and holds the
 // foreground: the terminal is taken back, then put as the operator had it.
-constexpr S kCrashFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperators, S::DieBySignal};
+constexpr S kCrashFromChild[] = {S::TakeForeground, S::SendReset, S::ApplyOperatorSettings, S::DieBySignal};
 constexpr S kDie[] = {S::DieBySignal};
 // A crash signal sent while stopped is acted on at the continue: the
 // terminal is then the program's again, in the operator's settings or the
 // shell's; a stopped job's may have any mode set.
-constexpr S kCrashStoppedAtMenu[] = {S::SendReset, S::ApplyOperators, S::DieBySignal};
+constexpr S kCrashStoppedAtMenu[] = {S::SendReset, S::ApplyOperatorSettings, S::DieBySignal};
 
 struct Row {
   M mode;
@@ -177,12 +179,12 @@ struct StepRow {
   void (ConsoleSteps::*console)();  // the console's own step; null: the terminal's
 };
 constexpr StepRow kSteps[] = {
-    {S::SaveOperators, "SaveOperators", kLeavesAlone, nullptr},
-    {S::ApplyRaw, "ApplyRaw", kTouches, nullptr},
-    {S::ApplyOperators, "ApplyOperators", kTouches, nullptr},
-    {S::AdoptChildsIfLineMode, "AdoptChildsIfLineMode", kTouches, nullptr},
-    {S::SaveChilds, "SaveChilds", kLeavesAlone, nullptr},
-    {S::ApplyChilds, "ApplyChilds", kTouches, nullptr},
+    {S::SaveOperatorSettings, "SaveOperatorSettings", kLeavesAlone, nullptr},
+    {S::ApplyRawMode, "ApplyRawMode", kTouches, nullptr},
+    {S::ApplyOperatorSettings, "ApplyOperatorSettings", kTouches, nullptr},
+    {S::AdoptChildSettingsIfLineMode, "AdoptChildSettingsIfLineMode", kTouches, nullptr},
+    {S::SaveChildSettings, "SaveChildSettings", kLeavesAlone, nullptr},
+    {S::ApplyChildSettings, "ApplyChildSettings", kTouches, nullptr},
     {S::TakeForeground, "TakeForeground", kLeavesAlone, nullptr},
     {S::GiveForegroundToChild, "GiveForegroundToChild", kTouches, nullptr},
     {S::ContinueChildGroup, "ContinueChildGroup", kLeavesAlone, nullptr},

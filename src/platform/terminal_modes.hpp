@@ -42,30 +42,30 @@ enum class TerminalEvent {
 inline constexpr TerminalEvent kLastTerminalEvent = TerminalEvent::Crash;
 
 enum class TerminalStep {
-  SaveOperators,          // the settings now in force are the operator's
-  ApplyRaw,               // the program's raw mode (re-read first: an outside stop may have changed them)
-  ApplyOperators,         // the operator's settings
-  AdoptChildsIfLineMode,  // the child's settings become the operator's when a line mode with echo
-  SaveChilds,             // the child's settings, for after a stop of the whole job
-  ApplyChilds,            // and back to them when the job goes on
-  TakeForeground,         // the program's group becomes the terminal's foreground (SIGTTOU ignored)
-  GiveForegroundToChild,  // the group the child had in the foreground gets it again
-  ContinueChildGroup,     // SIGCONT to the child's whole process group
-  WakeLeftoverReaders,    // SIGTTIN to what the ended child left in its group: a read begun in the foreground fails
-  SendReset,              // every mode a child may leave set, to the state the program paints in (moves the cursor)
-  PaintLastFrame,         // the console's last frame, before the child draws, or at the end
-  HandBack,               // the terminal's own colours, cursor and shape, at the end
-  GiveBackReadAhead,      // redirected input read ahead goes back to its descriptor
-  TakeWaitingKeys,        // all the terminal holds (a paste to its end), read while still raw
-  TypeAheadIntoChild,     // the keys typed ahead go into the terminal's input for the child
-  TakeBackTypeAhead,      // keys not typed in, after what the child left unread
-  AskCursorPosition,      // where the child left the cursor (before the reset moves it)
-  AwaitCursorAnswers,     // a cursor question still outstanding is answered (or its wait is over) first
-  ForgetScreen,           // nothing the terminal shows is known any more
-  Repaint,                // the whole screen, now
-  DiscardInput,           // unread terminal input is dropped (TCIFLUSH): never a shell command
-  Stop,                   // SIGSTOP to the program itself
-  DieBySignal,            // the end signal again, at its default: the program dies by it
+  SaveOperatorSettings,          // the settings now in force are the operator's
+  ApplyRawMode,                  // the program's raw mode (re-read first: an outside stop may have changed them)
+  ApplyOperatorSettings,         // the operator's settings
+  AdoptChildSettingsIfLineMode,  // the child's settings become the operator's when a line mode with echo
+  SaveChildSettings,             // the child's settings, for after a stop of the whole job
+  ApplyChildSettings,            // and back to them when the job goes on
+  TakeForeground,                // the program's group becomes the terminal's foreground (SIGTTOU ignored)
+  GiveForegroundToChild,         // the group the child had in the foreground gets it again
+  ContinueChildGroup,            // SIGCONT to the child's whole process group
+  WakeLeftoverReaders,  // SIGTTIN to what the ended child left in its group: a read begun in the foreground fails
+  SendReset,            // every mode a child may leave set, to the state the program paints in (moves the cursor)
+  PaintLastFrame,       // the console's last frame, before the child draws, or at the end
+  HandBack,             // the terminal's own colours, cursor and shape, at the end
+  GiveBackReadAhead,    // redirected input read ahead goes back to its descriptor
+  TakeWaitingKeys,      // all the terminal holds (a paste to its end), read while still raw
+  TypeAheadIntoChild,   // the keys typed ahead go into the terminal's input for the child
+  TakeBackTypeAhead,    // keys not typed in, after what the child left unread
+  AskCursorPosition,    // where the child left the cursor (before the reset moves it)
+  AwaitCursorAnswers,   // a cursor question still outstanding is answered (or its wait is over) first
+  ForgetScreen,         // nothing the terminal shows is known any more
+  Repaint,              // the whole screen, now
+  DiscardInput,         // unread terminal input is dropped (TCIFLUSH): never a shell command
+  Stop,                 // SIGSTOP to the program itself
+  DieBySignal,          // the end signal again, at its default: the program dies by it
 };
 inline constexpr TerminalStep kLastTerminalStep = TerminalStep::DieBySignal;
 

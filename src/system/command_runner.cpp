@@ -16,18 +16,18 @@ using platform::LaunchResult;
 // them; whatever was handed over is taken back at the end of the run. The
 // mode table's rows do the steps: the terminal's session walks them, or,
 // without a terminal, the walk of its own.
-class CommandRunner::Session : public ChildSession {
+class CommandRunner::LenderForRun : public TerminalLender {
  public:
   // Where the child leaves the cursor is asked for only when the next
   // screen goes on from there: one that clears moves absolutely anyway.
-  Session(platform::Terminal* terminal, platform::TerminalSession& without_terminal, ConsoleSession& steps,
-          NextScreen next)
+  LenderForRun(platform::Terminal* terminal, platform::TerminalSession& without_terminal, TextConsoleSteps& steps,
+               NextScreen next)
       : terminal_(terminal), without_terminal_(without_terminal), steps_(steps) {
     steps_.SetPositionNeeded(next == NextScreen::GoesOnWhereLeft);
   }
-  ~Session() override { steps_.SetPositionNeeded(true); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+  ~LenderForRun() override { steps_.SetPositionNeeded(true); }
+  LenderForRun(const LenderForRun&) = delete;
+  LenderForRun& operator=(const LenderForRun&) = delete;
 
   void HandOver() override {
     if (handed_over_) return;
@@ -52,12 +52,12 @@ class CommandRunner::Session : public ChildSession {
  private:
   platform::Terminal* terminal_;
   platform::TerminalSession& without_terminal_;
-  ConsoleSession& steps_;
+  TextConsoleSteps& steps_;
   bool handed_over_ = false;
 };
 
 CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                             Interpreter& interpreter, ConsoleSession& console_steps,
+                             Interpreter& interpreter, TextConsoleSteps& console_steps,
                              platform::TerminalSession& without_terminal)
     : console_(console),
       keyboard_(keyboard),
@@ -71,7 +71,7 @@ RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where w
   if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
-  Session session(host_.terminal, without_terminal_, console_steps_, next);
+  LenderForRun lender(host_.terminal, without_terminal_, console_steps_, next);
   LaunchResult result;
   RunOutcome outcome;
   // Only an entry spelled exactly COMSPEC= names another interpreter.
@@ -81,7 +81,7 @@ RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where w
     if (!command.empty()) request.args = {"/C", std::string(command)};
     request.directory = interpreter_.CurrentHostDirectory().string();
     request.environment = environment;
-    session.HandOver();
+    lender.HandOver();
     result = host_.launcher->Run(request);
     // Another interpreter's messages are not known; its status is the command's.
     outcome.failed_program = FailedProgramOf(std::string(ProgramName(command)), result);
@@ -94,13 +94,13 @@ RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where w
       result.outcome = LaunchResult::Outcome::Ran;
     }
   } else {
-    outcome = interpreter_.Execute(command, session);
+    outcome = interpreter_.Execute(command, lender);
   }
   if (const auto no87 = platform::No87Text(environment)) {
-    session.HandOver();
+    lender.HandOver();
     host_.launcher->WriteAsChild(*no87 + "\r\n");
   }
-  session.TakeBack();
+  lender.TakeBack();
 
   switch (result.outcome) {
     case LaunchResult::Outcome::Ran: return outcome;
@@ -165,7 +165,7 @@ void CommandRunner::PauseIfFailed(const RunOutcome& outcome) {
       if (rest > 0) console_.WriteDirect(std::string(static_cast<std::size_t>(rest), ' '));
     }
   }
-  keyboard_.KeyWaitOverChildsText();
+  keyboard_.KeyWaitOverChildText();
 }
 
 }  // namespace kx::system

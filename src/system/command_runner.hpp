@@ -11,7 +11,7 @@
 #include "console/keyboard.hpp"
 #include "console/text_console.hpp"
 #include "platform/host.hpp"
-#include "system/console_steps.hpp"
+#include "system/text_console_steps.hpp"
 #include "system/interpreter.hpp"
 
 namespace kx::system {
@@ -30,7 +30,7 @@ class CommandRunner {
   // `console_steps`: the console's own steps of the mode table's rows;
   // `without_terminal`: the table's walk where the host has no terminal.
   CommandRunner(console::TextConsole& console, console::Keyboard& keyboard, platform::Host& host,
-                Interpreter& interpreter, ConsoleSession& console_steps, platform::TerminalSession& without_terminal);
+                Interpreter& interpreter, TextConsoleSteps& console_steps, platform::TerminalSession& without_terminal);
 
   // What the run showed of failure, for PauseIfFailed.
   RunOutcome Run(std::string_view command, Where where = Where::Current()) {
@@ -44,7 +44,7 @@ class CommandRunner {
   void PauseIfFailed(const RunOutcome& outcome);
 
  private:
-  class Session;
+  class LenderForRun;
 
   // The lines a failed launch shows above the pause, the pause's own last.
   static std::vector<std::string> FailureLines(const RunOutcome& outcome);
@@ -53,7 +53,7 @@ class CommandRunner {
   console::Keyboard& keyboard_;
   platform::Host& host_;
   Interpreter& interpreter_;
-  ConsoleSession& console_steps_;
+  TextConsoleSteps& console_steps_;
   platform::TerminalSession& without_terminal_;
 };
 

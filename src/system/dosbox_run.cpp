@@ -31,33 +31,33 @@ bool DisplayAvailable(const std::vector<std::string>& environment) {
 
 }  // namespace
 
-void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, ChildSession& session) {
+void Interpreter::RunDosProgram(const fs::path& file, const std::string& arguments, TerminalLender& lender) {
   // The file's name as a message may quote it.
   const std::string name = platform::VisibleText(file.filename().string());
   const std::optional<fs::path> emulator = FindHostProgram(emulator_);
   if (!emulator) {
-    Say(session, name + std::string(PhraseText(Phrase::NoEmulator)));
+    Say(lender, name + std::string(PhraseText(Phrase::NoEmulator)));
     return;
   }
   // DOSBox without a display would draw the DOS screen as text art over the
   // menu's terminal; an emulator named on purpose is trusted to cope.
   if (!emulator_named_ && !DisplayAvailable(environment_)) {
-    Say(session, name + std::string(PhraseText(Phrase::NoDisplayForEmulator)));
+    Say(lender, name + std::string(PhraseText(Phrase::NoDisplayForEmulator)));
     return;
   }
   const DosboxCommand command = BuildDosboxCommand({drives_, drive_, NamesOf(drive_), file, arguments});
   if (const auto* refusal = std::get_if<std::string>(&command)) {
-    Say(session, *refusal);
+    Say(lender, *refusal);
     return;
   }
-  session.HandOver();
+  lender.HandOver();
   const platform::LaunchResult result = launcher_.Run(
       {emulator->string(), std::get<std::vector<std::string>>(command), CurrentHostDirectory().string(), environment_});
   NoteEnding(file.filename().string(), result);
   if (result.outcome == platform::LaunchResult::Outcome::DirectoryNotEntered) {
-    SayNotRun(session, result);
+    SayNotRun(lender, result);
   } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
-    Say(session, kBadCommand);
+    Say(lender, kBadCommand);
   }
 }
 

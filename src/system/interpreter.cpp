@@ -106,13 +106,13 @@ fs::path Interpreter::CurrentHostDirectory() const {
 
 std::string Interpreter::CurrentDosDirectory() const { return DosDirectoryText(drive_, NamesOf(drive_)); }
 
-void Interpreter::Print(ChildSession& session, std::string_view text) {
-  session.HandOver();
+void Interpreter::Print(TerminalLender& lender, std::string_view text) {
+  lender.HandOver();
   launcher_.WriteAsChild(std::string(text) + "\r\n");
 }
 
-void Interpreter::Say(ChildSession& session, std::string_view text) {
-  Print(session, text);
+void Interpreter::Say(TerminalLender& lender, std::string_view text) {
+  Print(lender, text);
   outcome_.message_written = true;
 }
 
@@ -120,29 +120,29 @@ void Interpreter::NoteEnding(const std::string& name, const platform::LaunchResu
   if (auto failed = FailedProgramOf(name, result)) outcome_.failed_program = std::move(failed);
 }
 
-RunOutcome Interpreter::Execute(std::string_view command, ChildSession& session) {
+RunOutcome Interpreter::Execute(std::string_view command, TerminalLender& lender) {
   outcome_ = RunOutcome{};
-  ExecuteCommand(command, session);
+  ExecuteCommand(command, lender);
   return std::exchange(outcome_, RunOutcome{});
 }
 
-void Interpreter::ExecuteCommand(std::string_view command, ChildSession& session) {
+void Interpreter::ExecuteCommand(std::string_view command, TerminalLender& lender) {
   // Only an empty text starts the shell; one of blanks runs nothing.
   if (command.empty()) {
-    RunShell(session);
+    RunShell(lender);
     return;
   }
   const std::string_view text = Trim(command);
-  if (text.empty() || RunBuiltin(text, session)) return;
+  if (text.empty() || RunBuiltin(text, lender)) return;
   Words words;
   words.first = std::string(ProgramName(text));
   words.rest = std::string(Trim(text.substr(words.first.size())));
-  RunProgram(words, session);
+  RunProgram(words, lender);
 }
 
-bool Interpreter::RunBuiltin(std::string_view text, ChildSession& session) {
+bool Interpreter::RunBuiltin(std::string_view text, TerminalLender& lender) {
   // `command` is the whole text; `argument` what follows the name, blanks trimmed.
-  using Run = void (*)(Interpreter&, std::string_view command, std::string_view argument, ChildSession&);
+  using Run = void (*)(Interpreter&, std::string_view command, std::string_view argument, TerminalLender&);
   struct Builtin {
     std::string_view name;  // in capitals
     std::string_view alias;
@@ -151,45 +151,45 @@ bool Interpreter::RunBuiltin(std::string_view text, ChildSession& session) {
   };
   static constexpr std::array<Builtin, 5> kBuiltins = {{
       {"", "", NameEnd::DriveColon,
-       [](Interpreter& self, std::string_view command, std::string_view, ChildSession& s) {
+       [](Interpreter& self, std::string_view command, std::string_view, TerminalLender& s) {
          self.ChangeDrive(Upper(command[0]), s);
        }},
       {"CD", "CHDIR", NameEnd::BlankOrPath,
-       [](Interpreter& self, std::string_view, std::string_view argument, ChildSession& s) {
+       [](Interpreter& self, std::string_view, std::string_view argument, TerminalLender& s) {
          self.ChangeDirectory(argument, s);
        }},
       {"CLS", "", NameEnd::Blank,
-       [](Interpreter& self, std::string_view, std::string_view, ChildSession& s) { self.ClearScreen(s); }},
+       [](Interpreter& self, std::string_view, std::string_view, TerminalLender& s) { self.ClearScreen(s); }},
       // Nothing to leave when run for one command.
-      {"EXIT", "", NameEnd::Blank, [](Interpreter&, std::string_view, std::string_view, ChildSession&) {}},
+      {"EXIT", "", NameEnd::Blank, [](Interpreter&, std::string_view, std::string_view, TerminalLender&) {}},
       {"COMMAND.COM", "", NameEnd::Blank,
-       [](Interpreter& self, std::string_view, std::string_view, ChildSession& s) { self.RunShell(s); }},
+       [](Interpreter& self, std::string_view, std::string_view, TerminalLender& s) { self.RunShell(s); }},
   }};
   for (const Builtin& builtin : kBuiltins) {
     auto argument = ArgumentAfterName(builtin.name, builtin.end, text);
     if (!argument && !builtin.alias.empty()) argument = ArgumentAfterName(builtin.alias, builtin.end, text);
     if (argument) {
-      builtin.run(*this, text, *argument, session);
+      builtin.run(*this, text, *argument, lender);
       return true;
     }
   }
   return false;
 }
 
-void Interpreter::SayNoDrive(char letter, ChildSession& session) {
-  Say(session, kInvalidDrive);
+void Interpreter::SayNoDrive(char letter, TerminalLender& lender) {
+  Say(lender, kInvalidDrive);
   if (!outcome_.unmapped_drive) outcome_.unmapped_drive = letter;
 }
 
-void Interpreter::ChangeDrive(char letter, ChildSession& session) {
+void Interpreter::ChangeDrive(char letter, TerminalLender& lender) {
   if (!drives_.RootOf(letter)) {
-    SayNoDrive(letter, session);
+    SayNoDrive(letter, lender);
     return;
   }
   drive_ = letter;
 }
 
-std::optional<char> Interpreter::TakeDrive(std::string_view& path, ChildSession& session) {
+std::optional<char> Interpreter::TakeDrive(std::string_view& path, TerminalLender& lender) {
   char letter = drive_;
   if (path.size() >= 2 && path[1] == ':') {
     letter = Upper(path[0]);
@@ -197,58 +197,58 @@ std::optional<char> Interpreter::TakeDrive(std::string_view& path, ChildSession&
   }
   // The current drive too may be none, when no mapping names a directory.
   if (!drives_.RootOf(letter)) {
-    SayNoDrive(letter, session);
+    SayNoDrive(letter, lender);
     return std::nullopt;
   }
   return letter;
 }
 
-void Interpreter::ChangeDirectory(std::string_view argument, ChildSession& session) {
-  const std::optional<char> letter_or_none = TakeDrive(argument, session);
+void Interpreter::ChangeDirectory(std::string_view argument, TerminalLender& lender) {
+  const std::optional<char> letter_or_none = TakeDrive(argument, lender);
   if (!letter_or_none) return;
   const char letter = *letter_or_none;
   if (argument.empty()) {
-    Print(session, DosDirectoryText(letter, NamesOf(letter)));
+    Print(lender, DosDirectoryText(letter, NamesOf(letter)));
     return;
   }
   const auto names = ResolveDirectory(*drives_.RootOf(letter), NamesOf(letter), argument, utf8_names_);
   if (!names) {
-    Say(session, kInvalidDirectory);
+    Say(lender, kInvalidDirectory);
     return;
   }
   NamesOf(letter) = *names;
 }
 
-void Interpreter::ClearScreen(ChildSession& session) {
-  session.HandOver();
+void Interpreter::ClearScreen(TerminalLender& lender) {
+  lender.HandOver();
   launcher_.WriteAsChild(platform::escape::kClearScreen);
 }
 
-void Interpreter::RunProgram(const Words& words, ChildSession& session) {
-  const std::optional<FoundProgram> found = FindProgram(words.first, session);
+void Interpreter::RunProgram(const Words& words, TerminalLender& lender) {
+  const std::optional<FoundProgram> found = FindProgram(words.first, lender);
   if (!found) return;  // said already
   if (found->kind == FileKind::DosProgram) {
-    RunDosProgram(found->path, words.rest, session);
+    RunDosProgram(found->path, words.rest, lender);
     return;
   }
-  session.HandOver();
+  lender.HandOver();
   platform::LaunchRequest request{found->path.string(), SplitArguments(words.rest), CurrentHostDirectory().string(),
                                   environment_};
   const platform::LaunchResult result = launcher_.Run(request);
   NoteEnding(words.first, result);
-  SayNotRun(session, result);
+  SayNotRun(lender, result);
 }
 
-void Interpreter::SayNotRun(ChildSession& session, const platform::LaunchResult& result) {
+void Interpreter::SayNotRun(TerminalLender& lender, const platform::LaunchResult& result) {
   using Outcome = platform::LaunchResult::Outcome;
   switch (result.outcome) {
     case Outcome::Ran: return;
-    case Outcome::NoMemory: Say(session, kInsufficientMemory); return;
+    case Outcome::NoMemory: Say(lender, kInsufficientMemory); return;
     case Outcome::DirectoryNotEntered:
-      Say(session, CurrentDosDirectory() + std::string(PhraseText(Phrase::DirectoryNotEntered)) +
-                       platform::ErrorDescription(result.error_number));
+      Say(lender, CurrentDosDirectory() + std::string(PhraseText(Phrase::DirectoryNotEntered)) +
+                      platform::ErrorDescription(result.error_number));
       return;
-    default: Say(session, kBadCommand); return;
+    default: Say(lender, kBadCommand); return;
   }
 }
 

@@ -25,9 +25,9 @@ namespace kx::system {
 
 // Called before anything reaches the terminal (a message, a child), so the
 // screen is handed over only when something will use it.
-class ChildSession {
+class TerminalLender {
  public:
-  virtual ~ChildSession() = default;
+  virtual ~TerminalLender() = default;
   virtual void HandOver() = 0;
 };
 
@@ -45,7 +45,7 @@ class Interpreter {
               std::vector<std::string> environment, bool utf8_names = false,
               platform::StandardOutput* standard_error = nullptr);
 
-  RunOutcome Execute(std::string_view command, ChildSession& session);
+  RunOutcome Execute(std::string_view command, TerminalLender& lender);
 
   std::filesystem::path CurrentHostDirectory() const;
   std::string CurrentDosDirectory() const;
@@ -56,36 +56,36 @@ class Interpreter {
     std::string rest;  // after the first word, leading blanks removed
   };
 
-  void ExecuteCommand(std::string_view command, ChildSession& session);
+  void ExecuteCommand(std::string_view command, TerminalLender& lender);
   // Carries out `text` when it names a built-in command; false when it does not.
-  bool RunBuiltin(std::string_view text, ChildSession& session);
+  bool RunBuiltin(std::string_view text, TerminalLender& lender);
   // A message that something went wrong.
-  void Say(ChildSession& session, std::string_view text);
+  void Say(TerminalLender& lender, std::string_view text);
   // Text that is no failure (the current directory CD prints).
-  void Print(ChildSession& session, std::string_view text);
+  void Print(TerminalLender& lender, std::string_view text);
   // Notes a program that ended by a signal or with a status other than 0.
   void NoteEnding(const std::string& name, const platform::LaunchResult& result);
   // The message of a launch that did not run.
-  void SayNotRun(ChildSession& session, const platform::LaunchResult& result);
+  void SayNotRun(TerminalLender& lender, const platform::LaunchResult& result);
   // Takes an "X:" prefix off `path`: its drive, the current one without a
   // prefix, or nullopt (after the message) for a letter that is no drive.
-  std::optional<char> TakeDrive(std::string_view& path, ChildSession& session);
+  std::optional<char> TakeDrive(std::string_view& path, TerminalLender& lender);
   // "Invalid drive specification", for a letter that is no drive.
-  void SayNoDrive(char letter, ChildSession& session);
-  void ChangeDrive(char letter, ChildSession& session);
-  void ChangeDirectory(std::string_view argument, ChildSession& session);
-  void RunProgram(const Words& words, ChildSession& session);
+  void SayNoDrive(char letter, TerminalLender& lender);
+  void ChangeDrive(char letter, TerminalLender& lender);
+  void ChangeDirectory(std::string_view argument, TerminalLender& lender);
+  void RunProgram(const Words& words, TerminalLender& lender);
   // The program `command_name` names, looked for in the directory it names,
   // else the current one and then along PATH; nullopt (after the message)
   // when there is none.
-  std::optional<FoundProgram> FindProgram(const std::string& command_name, ChildSession& session);
+  std::optional<FoundProgram> FindProgram(const std::string& command_name, TerminalLender& lender);
   // A DOS program runs inside DOSBox, with the drive map mounted.
-  void RunDosProgram(const std::filesystem::path& file, const std::string& arguments, ChildSession& session);
+  void RunDosProgram(const std::filesystem::path& file, const std::string& arguments, TerminalLender& lender);
   // A host program as execvp finds it: a path (taken from the start
   // directory) when it has a slash, else the first runnable one along PATH.
   std::optional<std::filesystem::path> FindHostProgram(const std::string& name) const;
-  void RunShell(ChildSession& session);
-  void ClearScreen(ChildSession& session);
+  void RunShell(TerminalLender& lender);
+  void ClearScreen(TerminalLender& lender);
   // Makes the drive and directory that hold `host_directory` current; false
   // when no drive maps it.
   bool EnterLocation(const std::filesystem::path& host_directory);

@@ -80,9 +80,9 @@ std::vector<fs::path> PathDirectories(const std::vector<std::string>& environmen
   return out;
 }
 
-std::optional<FoundProgram> Interpreter::FindProgram(const std::string& command_name, ChildSession& session) {
+std::optional<FoundProgram> Interpreter::FindProgram(const std::string& command_name, TerminalLender& lender) {
   std::string_view spec = command_name;
-  const std::optional<char> letter_or_none = TakeDrive(spec, session);
+  const std::optional<char> letter_or_none = TakeDrive(spec, lender);
   if (!letter_or_none) return std::nullopt;
   const char letter = *letter_or_none;
   std::vector<fs::path> search;
@@ -137,7 +137,7 @@ std::optional<FoundProgram> Interpreter::FindProgram(const std::string& command_
     }
   }
   if (!found) {
-    Say(session, kBadCommand);
+    Say(lender, kBadCommand);
     outcome_.not_found = std::move(looked);
   }
   return found;

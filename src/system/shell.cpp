@@ -164,8 +164,8 @@ std::string NextShellDepth(const std::vector<std::string>& environment) {
   return std::to_string(number ? std::stoi(inherited) + 1 : 1);
 }
 
-ShellSession::ShellSession(const std::string& shell, const std::vector<std::string>& environment,
-                           const fs::path& directory, platform::Launcher& launcher) {
+ShellDropLaunch::ShellDropLaunch(const std::string& shell, const std::vector<std::string>& environment,
+                                 const fs::path& directory, platform::Launcher& launcher) {
   request_.program = shell;
   request_.directory = directory.string();
   request_.environment = environment;
@@ -188,7 +188,7 @@ ShellSession::ShellSession(const std::string& shell, const std::vector<std::stri
   request_.inherited = files_.get();
 }
 
-std::optional<fs::path> ShellSession::FinalDirectory() const {
+std::optional<fs::path> ShellDropLaunch::FinalDirectory() const {
   if (!files_) return std::nullopt;
   const std::string dir = files_->Report();
   if (dir.empty() || dir.front() != '/') return std::nullopt;

@@ -15,11 +15,11 @@
 
 namespace kx::system {
 
-class ShellSession {
+class ShellDropLaunch {
  public:
   // Prepares the shell at the path `shell` to start in `directory`.
-  ShellSession(const std::string& shell, const std::vector<std::string>& environment,
-               const std::filesystem::path& directory, platform::Launcher& launcher);
+  ShellDropLaunch(const std::string& shell, const std::vector<std::string>& environment,
+                  const std::filesystem::path& directory, platform::Launcher& launcher);
 
   const platform::LaunchRequest& request() const { return request_; }
   // Why the drop's own start-up could not be prepared, such as "No space

@@ -21,27 +21,27 @@ constexpr std::string_view kFallbackShell = "/bin/sh";
 
 }  // namespace
 
-void Interpreter::RunShell(ChildSession& session) {
+void Interpreter::RunShell(TerminalLender& lender) {
   std::string program(kFallbackShell);
   if (!shell_.empty()) {
     if (const auto found = FindHostProgram(shell_)) {
       program = found->string();
     } else {
-      Say(session, "SHELL=" + platform::VisibleText(EntryValue(environment_, "SHELL")) +
-                       std::string(PhraseText(Phrase::NoSuchShell)) + std::string(kFallbackShell) +
-                       std::string(PhraseText(Phrase::FallbackShellStarts)));
+      Say(lender, "SHELL=" + platform::VisibleText(EntryValue(environment_, "SHELL")) +
+                      std::string(PhraseText(Phrase::NoSuchShell)) + std::string(kFallbackShell) +
+                      std::string(PhraseText(Phrase::FallbackShellStarts)));
     }
   }
   const fs::path directory = CurrentHostDirectory();
-  ShellSession shell(program, environment_, directory, launcher_);
-  session.HandOver();
+  ShellDropLaunch shell(program, environment_, directory, launcher_);
+  lender.HandOver();
   if (!shell.SetUpFailure().empty() && standard_error_) {
     standard_error_->Write(std::string(PhraseText(Phrase::ShellSetUpFailed)) + shell.SetUpFailure() +
                            std::string(PhraseText(Phrase::ShellStartsAsItIs)) + "\n");
   }
   const platform::LaunchResult result = launcher_.Run(shell.request());
   if (result.outcome != platform::LaunchResult::Outcome::Ran) {
-    SayNotRun(session, result);
+    SayNotRun(lender, result);
     return;
   }
   // A directory that is gone, too long to enter or closed to this user

@@ -78,7 +78,7 @@ void Start(Services& s) {
   PauseOverEarlyLines(s);
 }
 
-struct Ending {
+struct EndCause {
   FailureCode failure = FailureCode::None;
   bool return_prompt = false;
   bool terminal_gone = false;
@@ -143,37 +143,37 @@ bool SayLostOutput(Services& s) {
   return true;
 }
 
-ExitPlan OrderlyEnd(Services& s, Ending ending) {
-  if (!ending.terminal_gone) {
+ExitPlan OrderlyEnd(Services& s, EndCause cause) {
+  if (!cause.terminal_gone) {
     try {
-      if (ending.return_prompt && ending.failure != FailureCode::None && s.host.stdin_is_terminal &&
+      if (cause.return_prompt && cause.failure != FailureCode::None && s.host.stdin_is_terminal &&
           s.host.stdout_is_terminal) {
         ShowReturnPrompt(s);
       }
     } catch (const platform::SignalEnd& e) {
-      ending.signal_number = e.signal_number;
+      cause.signal_number = e.signal_number;
     } catch (const platform::TerminalGone&) {
-      ending.terminal_gone = true;
-      ending.signal_number = SIGHUP;
+      cause.terminal_gone = true;
+      cause.signal_number = SIGHUP;
     }
   }
   // The final directory first: an end by a signal dies in the end's last step.
   WriteFinalDirectory(s);
   // An end by a signal dies in the end row's last step: what output was
   // lost is said before it; after a normal end, below the last screen.
-  bool lost = ending.signal_number != 0 && SayLostOutput(s);
+  bool lost = cause.signal_number != 0 && SayLostOutput(s);
   // The session's end row, every step of it: the reset, the last frame,
   // the hand-back, input read ahead given back, the operator's settings,
   // the death by the signal.
   if (s.host.terminal) {
-    s.host.terminal->End(ending.signal_number);
+    s.host.terminal->End(cause.signal_number);
   } else {
-    s.session_without_terminal.End(ending.signal_number);
+    s.session_without_terminal.End(cause.signal_number);
   }
-  if (ending.signal_number == 0) lost = SayLostOutput(s);
-  int status = ExitStatus(ending.failure);
+  if (cause.signal_number == 0) lost = SayLostOutput(s);
+  int status = ExitStatus(cause.failure);
   if (lost && status == 0) status = 1;
-  return ExitPlan{status, ending.signal_number};
+  return ExitPlan{status, cause.signal_number};
 }
 
 }  // namespace
@@ -185,14 +185,14 @@ Services::Services(platform::Host& h)
       prompts(console, keyboard, PromptTexts()),
       interpreter(MappedDrives(h), h.environment->WorkingDirectory(), *h.launcher, h.environment->Entries(),
                   h.utf8_locale, h.standard_error),
-      console_session(console, keyboard, h.terminal, h.stdin_input),
+      console_steps(console, keyboard, h.terminal, h.stdin_input),
       session_without_terminal(h.control_without_terminal ? *h.control_without_terminal
                                                           : platform::NoTerminalControl()),
-      runner(console, keyboard, h, interpreter, console_session, session_without_terminal) {
+      runner(console, keyboard, h, interpreter, console_steps, session_without_terminal) {
   if (h.terminal) {
-    h.terminal->SetConsoleSteps(&console_session);
+    h.terminal->SetConsoleSteps(&console_steps);
   } else {
-    session_without_terminal.SetConsoleSteps(&console_session);
+    session_without_terminal.SetConsoleSteps(&console_steps);
   }
 }
 
@@ -207,33 +207,33 @@ void Services::NormalEnd(platform::SourcePlace where) {
 
 ExitPlan RunWithOrderlyEnd(platform::Host& host, const std::function<void(Services&)>& main_routine) {
   Services s(host);
-  Ending ending;
+  EndCause cause;
   try {
     try {
       Start(s);
       main_routine(s);
       // Running past the end of the main routine is a normal end too.
     } catch (const platform::Failure& failure) {
-      ending.failure = failure.code();
-      ending.return_prompt = ClassOf(failure.code()) != FailureClass::FatalError;
+      cause.failure = failure.code();
+      cause.return_prompt = ClassOf(failure.code()) != FailureClass::FatalError;
       s.console.WriteDirect(ErrorReportText(failure));
     } catch (const platform::BreakRequested&) {
       s.keyboard.DiscardTypeAhead();
       s.console.WriteDirect(FailureMessage(FailureCode::Break));
-      ending.failure = FailureCode::Break;
-      ending.return_prompt = true;
+      cause.failure = FailureCode::Break;
+      cause.return_prompt = true;
     } catch (const platform::NormalEnd&) {
     }
   } catch (const platform::SignalEnd& e) {
-    ending = Ending{};
-    ending.signal_number = e.signal_number;
+    cause = EndCause{};
+    cause.signal_number = e.signal_number;
   } catch (const platform::TerminalGone&) {
     // The terminal hung up: end as the hang-up signal asks.
-    ending = Ending{};
-    ending.terminal_gone = true;
-    ending.signal_number = SIGHUP;
+    cause = EndCause{};
+    cause.terminal_gone = true;
+    cause.signal_number = SIGHUP;
   }
-  return OrderlyEnd(s, ending);
+  return OrderlyEnd(s, cause);
 }
 
 }  // namespace kx::system

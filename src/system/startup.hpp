@@ -11,7 +11,7 @@
 #include "console/text_console.hpp"
 #include "platform/host.hpp"
 #include "system/command_runner.hpp"
-#include "system/console_steps.hpp"
+#include "system/text_console_steps.hpp"
 #include "system/interpreter.hpp"
 
 namespace kx::system {
@@ -32,7 +32,7 @@ class Services {
   console::Keyboard keyboard;
   console::Prompts prompts;
   Interpreter interpreter;
-  ConsoleSession console_session;  // the console's steps, in the terminal's session or without one
+  TextConsoleSteps console_steps;  // the console's steps, in the terminal's session or without one
   // The mode table's walk where there is no terminal (the terminal's own
   // session walks it otherwise).
   platform::TerminalSession session_without_terminal;

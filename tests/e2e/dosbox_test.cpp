@@ -85,8 +85,8 @@ TEST(Dosbox, ABatchFileRunsAndComesBack) {
     const auto env = tree.Environment();
     platform::PosixLauncher launcher;
     system::Interpreter interp(system::DriveMap::FromEnvironment(env), tree.wc30, launcher, env);
-    test::FakeChildSession session;
-    interp.Execute("RUN", session);
+    test::FakeTerminalLender lender;
+    interp.Execute("RUN", lender);
     const std::string inside_dosbox = bbs_name == std::string("W C") ? "C:\\WC~1" : "C:\\WC30";
     EXPECT_EQ(ReadFile(tree.wc30 + "/RESULT.TXT"), inside_dosbox + "\r\n FROM BATCH\r\n") << bbs_name;
   }

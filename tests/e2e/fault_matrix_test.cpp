@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class State { SetupPrompt, KeyPause, MenuPrompt, UtilityRunning, InsideShell };
-enum class Ending { Break, Sigterm, Sighup, Sigint, MasterClosed, Crash, EndOfInput, RunTimeError, NormalEnd };
+enum class EndBy { Break, Sigterm, Sighup, Sigint, MasterClosed, Crash, EndOfInput, RunTimeError, NormalEnd };
 
 const char* Name(State s) {
   switch (s) {
@@ -29,59 +29,59 @@ const char* Name(State s) {
   return "";
 }
 
-const char* Name(Ending e) {
+const char* Name(EndBy e) {
   switch (e) {
-    case Ending::Break: return "Ctrl+C";
-    case Ending::Sigterm: return "SIGTERM";
-    case Ending::Sighup: return "SIGHUP";
-    case Ending::Sigint: return "SIGINT";
-    case Ending::MasterClosed: return "master closed";
-    case Ending::Crash: return "crash (SIGSEGV)";
-    case Ending::EndOfInput: return "end of redirected input";
-    case Ending::RunTimeError: return "run-time error";
-    case Ending::NormalEnd: return "normal end";
+    case EndBy::Break: return "Ctrl+C";
+    case EndBy::Sigterm: return "SIGTERM";
+    case EndBy::Sighup: return "SIGHUP";
+    case EndBy::Sigint: return "SIGINT";
+    case EndBy::MasterClosed: return "master closed";
+    case EndBy::Crash: return "crash (SIGSEGV)";
+    case EndBy::EndOfInput: return "end of redirected input";
+    case EndBy::RunTimeError: return "run-time error";
+    case EndBy::NormalEnd: return "normal end";
   }
   return "";
 }
 
 struct Cell {
   State state;
-  Ending ending;
+  EndBy ending;
   int exit_code;  // when it exits
   int killed_by;  // when it dies by a signal (0: it exits)
 };
 
 // The cells where each ending can happen, with the status the program must end with.
 const Cell kMatrix[] = {
-    {State::SetupPrompt, Ending::Break, 130, 0},
-    {State::SetupPrompt, Ending::Sigterm, 0, SIGTERM},
-    {State::SetupPrompt, Ending::Sighup, 0, SIGHUP},
-    {State::SetupPrompt, Ending::Sigint, 130, 0},
-    {State::SetupPrompt, Ending::MasterClosed, 0, SIGHUP},
-    {State::SetupPrompt, Ending::Crash, 0, SIGSEGV},
-    {State::SetupPrompt, Ending::EndOfInput, 1, 0},
-    {State::KeyPause, Ending::Sigterm, 0, SIGTERM},
-    {State::KeyPause, Ending::Sighup, 0, SIGHUP},
-    {State::KeyPause, Ending::MasterClosed, 0, SIGHUP},
-    {State::KeyPause, Ending::Crash, 0, SIGSEGV},
-    {State::KeyPause, Ending::EndOfInput, 0, 0},
-    {State::MenuPrompt, Ending::Break, 130, 0},
-    {State::MenuPrompt, Ending::Sigterm, 0, SIGTERM},
-    {State::MenuPrompt, Ending::Sighup, 0, SIGHUP},
-    {State::MenuPrompt, Ending::Sigint, 130, 0},
-    {State::MenuPrompt, Ending::MasterClosed, 0, SIGHUP},
-    {State::MenuPrompt, Ending::Crash, 0, SIGSEGV},
-    {State::MenuPrompt, Ending::EndOfInput, 1, 0},
-    {State::MenuPrompt, Ending::RunTimeError, 1, 0},
-    {State::MenuPrompt, Ending::NormalEnd, 0, 0},
-    {State::UtilityRunning, Ending::Sigterm, 0, SIGTERM},
-    {State::UtilityRunning, Ending::Sighup, 0, SIGHUP},
-    {State::UtilityRunning, Ending::MasterClosed, 0, SIGHUP},
-    {State::UtilityRunning, Ending::Crash, 0, SIGSEGV},
-    {State::InsideShell, Ending::Sigterm, 0, SIGTERM},
-    {State::InsideShell, Ending::Sighup, 0, SIGHUP},
-    {State::InsideShell, Ending::MasterClosed, 0, SIGHUP},
-    {State::InsideShell, Ending::Crash, 0, SIGSEGV},
+    {State::SetupPrompt, EndBy::Break, 130, 0},
+    {State::SetupPrompt, EndBy::Sigterm, 0, SIGTERM},
+    {State::SetupPrompt, EndBy::Sighup, 0, SIGHUP},
+    {State::SetupPrompt, EndBy::Sigint, 130, 0},
+    {State::SetupPrompt, EndBy::MasterClosed, 0, SIGHUP},
+    {State::SetupPrompt, EndBy::Crash, 0, SIGSEGV},
+    {State::SetupPrompt, EndBy::EndOfInput, 1, 0},
+    {State::KeyPause, EndBy::Sigterm, 0, SIGTERM},
+    {State::KeyPause, EndBy::Sighup, 0, SIGHUP},
+    {State::KeyPause, EndBy::MasterClosed, 0, SIGHUP},
+    {State::KeyPause, EndBy::Crash, 0, SIGSEGV},
+    {State::KeyPause, EndBy::EndOfInput, 0, 0},
+    {State::MenuPrompt, EndBy::Break, 130, 0},
+    {State::MenuPrompt, EndBy::Sigterm, 0, SIGTERM},
+    {State::MenuPrompt, EndBy::Sighup, 0, SIGHUP},
+    {State::MenuPrompt, EndBy::Sigint, 130, 0},
+    {State::MenuPrompt, EndBy::MasterClosed, 0, SIGHUP},
+    {State::MenuPrompt, EndBy::Crash, 0, SIGSEGV},
+    {State::MenuPrompt, EndBy::EndOfInput, 1, 0},
+    {State::MenuPrompt, EndBy::RunTimeError, 1, 0},
+    {State::MenuPrompt, EndBy::NormalEnd, 0, 0},
+    {State::UtilityRunning, EndBy::Sigterm, 0, SIGTERM},
+    {State::UtilityRunning, EndBy::Sighup, 0, SIGHUP},
+    {State::UtilityRunning, EndBy::MasterClosed, 0, SIGHUP},
+    {State::UtilityRunning, EndBy::Crash, 0, SIGSEGV},
+    {State::InsideShell, EndBy::Sigterm, 0, SIGTERM},
+    {State::InsideShell, EndBy::Sighup, 0, SIGHUP},
+    {State::InsideShell, EndBy::MasterClosed, 0, SIGHUP},
+    {State::InsideShell, EndBy::Crash, 0, SIGSEGV},
 };
 
 int FailuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -123,9 +123,9 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     auto env = BaseEnvironment(bench.home);
     env.push_back("KALDOREX_DRIVE_C=" + bench.drive);
     env.push_back("PS1=shell$ ");
-    if (cell.ending == Ending::RunTimeError) env.push_back("COMSPEC=" + bench.tmp.path() + "/missing");
+    if (cell.ending == EndBy::RunTimeError) env.push_back("COMSPEC=" + bench.tmp.path() + "/missing");
     std::string stdin_path;
-    if (cell.ending == Ending::EndOfInput) {
+    if (cell.ending == EndBy::EndOfInput) {
       stdin_path = bench.tmp.path() + "/answers";
       std::ofstream answers(stdin_path);
       if (cell.state != State::SetupPrompt) answers << "WC30\r\nC:\r\n";
@@ -135,7 +135,7 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     pty.Start(env, "/", stdin_path);
 
     // Bring the program to its state.
-    if (cell.ending == Ending::EndOfInput) {
+    if (cell.ending == EndBy::EndOfInput) {
       // The redirected answers carry it to the state, where they run out.
     } else {
       if (cell.state == State::SetupPrompt) {
@@ -162,23 +162,23 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     // The event.
     const auto event = std::chrono::steady_clock::now();
     switch (cell.ending) {
-      case Ending::Break: pty.Type(test::keys::kCtrlC); break;
-      case Ending::Sigterm: pty.Signal(SIGTERM); break;
-      case Ending::Sighup: pty.Signal(SIGHUP); break;
-      case Ending::Sigint: pty.Signal(SIGINT); break;
-      case Ending::MasterClosed: pty.CloseMaster(); break;
-      case Ending::Crash: pty.Signal(SIGSEGV); break;
-      case Ending::RunTimeError: pty.Type("5\r"); break;
-      case Ending::NormalEnd:
+      case EndBy::Break: pty.Type(test::keys::kCtrlC); break;
+      case EndBy::Sigterm: pty.Signal(SIGTERM); break;
+      case EndBy::Sighup: pty.Signal(SIGHUP); break;
+      case EndBy::Sigint: pty.Signal(SIGINT); break;
+      case EndBy::MasterClosed: pty.CloseMaster(); break;
+      case EndBy::Crash: pty.Signal(SIGSEGV); break;
+      case EndBy::RunTimeError: pty.Type("5\r"); break;
+      case EndBy::NormalEnd:
         pty.Type("0\r");
         ASSERT_TRUE(pty.WaitForText("Press any key to EXIT"));
         pty.Settle(30);
         pty.Type("k");
         break;
-      case Ending::EndOfInput: break;
+      case EndBy::EndOfInput: break;
     }
     const bool prompts_back =
-        cell.ending == Ending::Break || cell.ending == Ending::Sigint || cell.ending == Ending::RunTimeError;
+        cell.ending == EndBy::Break || cell.ending == EndBy::Sigint || cell.ending == EndBy::RunTimeError;
     if (prompts_back) AnswerReturnPrompt(pty);
     const auto status = pty.WaitExit(10000);
     const auto end_ms =
@@ -189,7 +189,7 @@ TEST(FaultMatrix, EveryEndingInEveryState) {
     } else {
       EXPECT_TRUE(ExitedWith(status, cell.exit_code)) << "status " << status.value_or(-1);
     }
-    if (cell.ending != Ending::MasterClosed) {
+    if (cell.ending != EndBy::MasterClosed) {
       EXPECT_TRUE(pty.TermiosUnchanged());
       EXPECT_TRUE(pty.CursorVisible());
       EXPECT_TRUE(ColoursResetLast(pty.output()));

@@ -21,14 +21,14 @@ clean_tree() {
   tree=$1
   mkdir -p "$tree/src/platform/posix" "$tree/src/console" "$tree/src/system" "$tree/src/app"
   printf '// SPDX-License-Identifier: MIT\n#pragma once\n' > "$tree/src/platform/renderer.hpp"
-  printf '// SPDX-License-Identifier: MIT\n#pragma once\n#include <termios.h>\n' > "$tree/src/platform/posix/session.hpp"
-  printf '#include "platform/posix/session.hpp"\n\n#include <poll.h>\n#include <sys/ioctl.h>\n#include <unistd.h>\n' \
-    > "$tree/src/platform/posix/session.cpp"
+  printf '// SPDX-License-Identifier: MIT\n#pragma once\n#include <termios.h>\n' > "$tree/src/platform/posix/terminal_control.hpp"
+  printf '#include "platform/posix/terminal_control.hpp"\n\n#include <poll.h>\n#include <sys/ioctl.h>\n#include <unistd.h>\n' \
+    > "$tree/src/platform/posix/terminal_control.cpp"
   printf '#include "platform/renderer.hpp"\n\n#include <string>\n' > "$tree/src/platform/renderer.cpp"
   printf '#include "platform/renderer.hpp"\n\n#include <vector>\n' > "$tree/src/console/screen.cpp"
   printf '#include "console/screen.hpp"\n\n#include <csignal>\n' > "$tree/src/system/startup.cpp"
   printf '#include "system/startup.hpp"\n' > "$tree/src/app/flow.cpp"
-  printf '#include <cstdio>\n\n#include "platform/posix/session.hpp"\n' > "$tree/src/main.cpp"
+  printf '#include <cstdio>\n\n#include "platform/posix/terminal_control.hpp"\n' > "$tree/src/main.cpp"
 }
 
 # name | file under the tree | the line added at its end | status | what the check says ("" for nothing)
@@ -52,13 +52,13 @@ done <<'CASES'
 a clean tree|||0|
 a pure platform file including unistd|src/platform/renderer.cpp|#include <unistd.h>|1|<unistd.h>, a POSIX header, in a pure file of the platform
 a pure platform file including a sys header|src/platform/renderer.hpp|#include <sys/types.h>|1|<sys/types.h>, a POSIX header, in a pure file of the platform
-a pure platform file including a posix header|src/platform/renderer.cpp|#include "platform/posix/session.hpp"|1|"platform/posix/session.hpp", a header of src/platform/posix/, in a pure file of the platform
+a pure platform file including a posix header|src/platform/renderer.cpp|#include "platform/posix/terminal_control.hpp"|1|"platform/posix/terminal_control.hpp", a header of src/platform/posix/, in a pure file of the platform
 a console file including termios|src/console/screen.cpp|#include <termios.h>|1|<termios.h>, a POSIX header, which only src/platform/posix/ includes
 a system file including fcntl|src/system/startup.cpp|  #  include <fcntl.h>|1|<fcntl.h>, a POSIX header, which only src/platform/posix/ includes
-a system file including a posix header|src/system/startup.cpp|#include "platform/posix/session.hpp"|1|"platform/posix/session.hpp", a header of src/platform/posix/, which only main.cpp includes
-an app file including a posix header|src/app/flow.cpp|#include "platform/posix/session.hpp"|1|"platform/posix/session.hpp", a header of src/platform/posix/, which only main.cpp includes
+a system file including a posix header|src/system/startup.cpp|#include "platform/posix/terminal_control.hpp"|1|"platform/posix/terminal_control.hpp", a header of src/platform/posix/, which only main.cpp includes
+an app file including a posix header|src/app/flow.cpp|#include "platform/posix/terminal_control.hpp"|1|"platform/posix/terminal_control.hpp", a header of src/platform/posix/, which only main.cpp includes
 main.cpp including a POSIX header|src/main.cpp|#include <signal.h>|1|<signal.h>, a POSIX header, which only src/platform/posix/ includes
-a posix file including spawn|src/platform/posix/session.cpp|#include <spawn.h>|0|
+a posix file including spawn|src/platform/posix/terminal_control.cpp|#include <spawn.h>|0|
 CASES
 
 if [ "$failures" -ne 0 ]; then

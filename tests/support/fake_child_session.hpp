@@ -7,7 +7,7 @@
 
 namespace kx::test {
 
-class FakeChildSession : public system::ChildSession {
+class FakeTerminalLender : public system::TerminalLender {
  public:
   void HandOver() override { ++hand_overs; }
   int hand_overs = 0;

@@ -94,9 +94,10 @@ TEST_F(Runner, StartFailuresAreRaisedAfterTheTakeBack) {
     EXPECT_EQ(FailureOf("X"), c.code);
     EXPECT_EQ(rig.terminal.modes,
               (std::vector<std::string>{"PaintLastFrame", "AwaitCursorAnswers", "GiveBackReadAhead", "TakeWaitingKeys",
-                                        "ApplyOperators", "GiveForegroundToChild", "TypeAheadIntoChild",
-                                        "TakeForeground", "WakeLeftoverReaders", "AdoptChildsIfLineMode", "ApplyRaw",
-                                        "AskCursorPosition", "TakeBackTypeAhead", "SendReset", "ForgetScreen"}));
+                                        "ApplyOperatorSettings", "GiveForegroundToChild", "TypeAheadIntoChild",
+                                        "TakeForeground", "WakeLeftoverReaders", "AdoptChildSettingsIfLineMode",
+                                        "ApplyRawMode", "AskCursorPosition", "TakeBackTypeAhead", "SendReset",
+                                        "ForgetScreen"}));
   }
 }
 
@@ -109,7 +110,7 @@ TEST_F(Runner, HandOverAndTakeBack) {
     EXPECT_NE(rig.terminal.written.find("\x1b[4;9H"), std::string::npos);
     EXPECT_NE(rig.terminal.written.find("\x1b[4 q"), std::string::npos);
     EXPECT_EQ(rig.terminal.written.substr(rig.terminal.written.size() - 4), "\x1b[0m");
-    EXPECT_NE(std::find(rig.terminal.modes.begin(), rig.terminal.modes.end(), "ApplyOperators"),
+    EXPECT_NE(std::find(rig.terminal.modes.begin(), rig.terminal.modes.end(), "ApplyOperatorSettings"),
               rig.terminal.modes.end());
     rig.terminal.cursor = {10, 5};
     return platform::LaunchResult{};
@@ -144,7 +145,7 @@ TEST_F(Runner, AnEndSignalDuringTheCursorQueryIsActedOnAfterTheAnswer) {
 
 TEST_F(Runner, AChildThatLeavesTheCursorOnRow25ScrollsTheWindow) {
   s().console.ClearScreen();
-  s().console.PrintItem("top", console::Ending::LineEnd);
+  s().console.PrintItem("top", console::AfterItem::LineEnd);
   rig.launcher.on_run = [&](const platform::LaunchRequest&) {
     rig.terminal.cursor = {25, 30};
     return platform::LaunchResult{};
@@ -216,7 +217,7 @@ TEST_F(Runner, AFailedLaunchsLinesBlankTheRestOfTheirRows) {
   using R = platform::LaunchResult;
   rig.launcher.on_run = [](const platform::LaunchRequest&) { return R{R::Outcome::Ran, 3, 0}; };
   Services& services = s();
-  services.console.PrintItem(std::string(160, 'x'), console::Ending::None);  // two full rows
+  services.console.PrintItem(std::string(160, 'x'), console::AfterItem::None);  // two full rows
   services.console.SetPosition(1, 1);
   rig.keys.Bytes("k");
   services.runner.PauseIfFailed(services.runner.Run("WCFILE.EXE"));
@@ -288,7 +289,7 @@ TEST_F(Runner, TheFirstQuestionIsSettledAtTheHandOverAndOnlyAnAnsweringTerminalI
     };
     case_rig.Run([&](Services& s) {
       s.console.ClearScreen();
-      s.console.PrintItem("menu", console::Ending::None);
+      s.console.PrintItem("menu", console::AfterItem::None);
       s.keyboard.KeyWait();  // the first paint, and the question with it
       EXPECT_EQ(Count(case_rig.terminal.written, test::kCursorQuery), 1) << c.answers;
       case_rig.keys.timeouts.clear();

@@ -52,14 +52,14 @@ struct Tree : ::testing::Test {
   // Runs each command and returns what the interpreter said.
   std::string Run(Interpreter& interp, std::initializer_list<const char*> commands) {
     launcher.child_output.clear();
-    for (const char* c : commands) interp.Execute(c, session);
+    for (const char* c : commands) interp.Execute(c, lender);
     return launcher.child_output;
   }
 
   fs::path root;
   std::vector<std::string> environment;
   test::RecordingLauncher launcher;
-  test::FakeChildSession session;
+  test::FakeTerminalLender lender;
 };
 
 TEST_F(Tree, StartsInTheDriveThatHoldsTheStartingDirectory) {
@@ -124,7 +124,7 @@ TEST_F(Tree, ARunTellsTheMessagesAndTheProgramThatFailed) {
   for (const Case& c : cases) {
     launcher.on_run = [&c](const platform::LaunchRequest&) { return c.result; };
     Interpreter interp = Make(root / "c" / "WC30");
-    const RunOutcome outcome = interp.Execute(c.command, session);
+    const RunOutcome outcome = interp.Execute(c.command, lender);
     EXPECT_EQ(outcome.message_written, c.message_written) << c.command;
     ASSERT_EQ(outcome.failed_program.has_value(), c.failed.has_value()) << c.command;
     if (!c.failed) continue;
@@ -158,7 +158,7 @@ TEST_F(Tree, ARunTellsWhereAProgramWasLookedForAndWhichLetterIsNoDrive) {
   for (const Case& c : cases) {
     Interpreter interp = Make(root / "c" / "WC30");
     RunOutcome outcome;
-    for (const char* command : c.commands) outcome.Add(interp.Execute(command, session));
+    for (const char* command : c.commands) outcome.Add(interp.Execute(command, lender));
     const std::string first = c.commands.front();
     EXPECT_EQ(outcome.unmapped_drive, c.unmapped_drive) << first;
     ASSERT_EQ(outcome.not_found.has_value(), c.not_found.has_value()) << first;
@@ -210,7 +210,7 @@ TEST_F(Tree, DirectoryCommands) {
   for (const Case& c : cases) {
     Interpreter interp = Make("/");
     launcher.child_output.clear();
-    for (const char* command : c.commands) interp.Execute(command, session);
+    for (const char* command : c.commands) interp.Execute(command, lender);
     EXPECT_EQ(interp.CurrentDosDirectory(), c.directory) << c.commands.back();
     EXPECT_EQ(launcher.child_output, c.said) << c.commands.back();
   }
@@ -219,9 +219,9 @@ TEST_F(Tree, DirectoryCommands) {
 TEST_F(Tree, BuiltInsThatSayNothingDoNotTakeTheScreen) {
   Interpreter interp = Make("/");
   Run(interp, {"C:", "CD \\", "CD WC30"});
-  EXPECT_EQ(session.hand_overs, 0);
+  EXPECT_EQ(lender.hand_overs, 0);
   Run(interp, {"CD NOPE"});
-  EXPECT_EQ(session.hand_overs, 1);
+  EXPECT_EQ(lender.hand_overs, 1);
 }
 
 TEST_F(Tree, Programs) {
@@ -409,10 +409,10 @@ TEST_F(Tree, EdgesOfNamesAndTexts) {
   const std::string with_nul("CD ..\0/../..", 12);
   EXPECT_EQ(Run(interp, {with_nul.c_str()}), "");  // a C string stops at the NUL: CD ..
   launcher.child_output.clear();
-  interp.Execute(with_nul, session);
+  interp.Execute(with_nul, lender);
   EXPECT_EQ(launcher.child_output, "Invalid directory\r\n");
   Run(interp, {"CD \\WC30"});
-  interp.Execute(std::string("CD SUB\0x", 8), session);
+  interp.Execute(std::string("CD SUB\0x", 8), lender);
   EXPECT_EQ(interp.CurrentDosDirectory(), "C:\\WC30");
 
   // Only an empty text starts the shell; blanks run nothing.
@@ -456,23 +456,23 @@ TEST_F(Tree, AnEndSignalStopsThePathSearchBetweenItsDirectories) {
   launcher.end_signal = SIGTERM;
   launcher.end_after_asks = 2;  // pending once the current directory and empty1 are searched
   try {
-    interp.Execute("tool", session);
+    interp.Execute("tool", lender);
     ADD_FAILURE() << "the search went on to the end";
   } catch (const platform::SignalEnd& end) {
     EXPECT_EQ(end.signal_number, SIGTERM);
   }
   EXPECT_TRUE(launcher.runs.empty()) << launcher.runs[0].program;
   EXPECT_EQ(launcher.end_asks, 3);
-  EXPECT_EQ(session.hand_overs, 0);
+  EXPECT_EQ(lender.hand_overs, 0);
 }
 
 // How often the lookup of a name that is nowhere opens `dir` to list it.
-int ListingsOf(Interpreter& interp, ChildSession& session, const fs::path& dir) {
+int ListingsOf(Interpreter& interp, TerminalLender& lender, const fs::path& dir) {
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   EXPECT_GE(watch, 0);
   // Each close between two opens keeps them from being merged into one event.
   EXPECT_GE(::inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-  interp.Execute("NOWHERE", session);
+  interp.Execute("NOWHERE", lender);
   int opens = 0;
   alignas(inotify_event) char buffer[4096];
   for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
@@ -490,11 +490,11 @@ TEST_F(Tree, ADirectoryPathNamesTwiceIsSearchedOnce) {
   const std::string bin = (root / "bin").string();
   environment[2] = "PATH=" + bin;
   Interpreter once = Make(root / "c" / "WC30");
-  const int listings_once = ListingsOf(once, session, root / "bin");
+  const int listings_once = ListingsOf(once, lender, root / "bin");
   ASSERT_GT(listings_once, 0);
   environment[2] = "PATH=" + bin + ":" + bin + "/:" + bin + "/.:" + (root / "c" / ".." / "bin").string() + ":" + bin;
   Interpreter five_times = Make(root / "c" / "WC30");
-  EXPECT_EQ(ListingsOf(five_times, session, root / "bin"), listings_once);
+  EXPECT_EQ(ListingsOf(five_times, lender, root / "bin"), listings_once);
   EXPECT_EQ(launcher.child_output, "Bad command or file name\r\nBad command or file name\r\n");
 }
 

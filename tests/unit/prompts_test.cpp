@@ -106,7 +106,7 @@ TEST_F(Prompt, CursorShapeFollowsInsertMode) {
 }
 
 TEST_F(Prompt, EchoOfOneCharacterIsAFewBytes) {
-  out.PrintItem("Enter your selection...? ", Ending::None);
+  out.PrintItem("Enter your selection...? ", AfterItem::None);
   keys_in.Bytes("5");
   keys_in.Bytes(keys::kEnter);
   std::size_t echo_bytes = 0;
@@ -184,7 +184,7 @@ TEST_F(Prompt, SigintIsCtrlBreakAtAPromptButIgnoredByTheKeyWait) {
 }
 
 TEST_F(Prompt, AResizeRepaintsEverythingFromAnErasedTerminal) {
-  out.PrintItem("kept", Ending::None);
+  out.PrintItem("kept", AfterItem::None);
   out.Flush();
   terminal.written.clear();
   terminal.size = {100, 30};

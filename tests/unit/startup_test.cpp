@@ -18,14 +18,14 @@
 namespace kx::system {
 namespace {
 
-using console::Ending;
+using console::AfterItem;
 using test::RowText;
 
 const std::regex kReportLine("Illegal function call in module KALDOREX at address [0-9A-F]{4}:[0-9A-F]{4}");
 
 void PrintAndFail(Services& s) {
   s.console.ClearScreen();
-  s.console.PrintItem("line", Ending::LineEnd);
+  s.console.PrintItem("line", AfterItem::LineEnd);
   s.console.SetColours(32, 0);
 }
 
@@ -42,8 +42,8 @@ TEST(ErrorReport, ScreenRowsOfARunTimeErrorAndTheReturnPrompt) {
   EXPECT_NE(out.find("line"), std::string::npos);
   EXPECT_NE(out.find("Hit any key to return to system"), std::string::npos);
   EXPECT_GT(rig.clock.paused_ms, 0);
-  EXPECT_EQ(rig.terminal.modes.front(), "SaveOperators");
-  EXPECT_EQ(rig.terminal.modes.back(), "ApplyOperators");
+  EXPECT_EQ(rig.terminal.modes.front(), "SaveOperatorSettings");
+  EXPECT_EQ(rig.terminal.modes.back(), "ApplyOperatorSettings");
 }
 
 TEST(ErrorReport, RowsOnTheScreen) {
@@ -51,7 +51,7 @@ TEST(ErrorReport, RowsOnTheScreen) {
   auto& s = rig.Services();
   s.console.TakeOver({80, 25}, std::pair{1, 1});
   s.console.ClearScreen();
-  s.console.PrintItem("line", Ending::LineEnd);
+  s.console.PrintItem("line", AfterItem::LineEnd);
   s.console.WriteDirect(ErrorReportText(platform::Failure(platform::FailureCode{5})));
   s.console.WriteDirect("\r\nHit any key to return to system");
   EXPECT_EQ(RowText(s.console.screen(), 1), "line");
@@ -142,13 +142,13 @@ TEST(RedirectedOutput, WhatComesBeforeEachReadGoesOutInOneWriteBeforeIt) {
       seen.emplace_back(rig.output.written, rig.output.writes);
     };
     rig.Run([](Services& s) {
-      for (const char* line : {"one", "two", "three"}) s.console.PrintItem(line, console::Ending::LineEnd);
-      s.console.PrintItem("key?", console::Ending::None);
+      for (const char* line : {"one", "two", "three"}) s.console.PrintItem(line, console::AfterItem::LineEnd);
+      s.console.PrintItem("key?", console::AfterItem::None);
       s.keyboard.KeyWait();
-      s.console.PrintItem("four", console::Ending::LineEnd);
-      s.console.PrintItem("again?", console::Ending::None);
+      s.console.PrintItem("four", console::AfterItem::LineEnd);
+      s.console.PrintItem("again?", console::AfterItem::None);
       s.keyboard.KeyWait();
-      s.console.PrintItem("five", console::Ending::LineEnd);
+      s.console.PrintItem("five", console::AfterItem::LineEnd);
     });
     EXPECT_EQ(seen, c.at_reads) << c.read_ahead;
     EXPECT_EQ(rig.output.written, "one\r\ntwo\r\nthree\r\nkey?four\r\nagain?five\r\n");  // the rest at the end
@@ -212,7 +212,7 @@ TEST(Endings, NormalEndIsSilentAndPutsTheTerminalBack) {
   // Cursor shown with the terminal's own shape, colours reset.
   const std::string& w = rig.terminal.written;
   EXPECT_NE(w.rfind("\x1b[0m\x1b[0 q\x1b[?25h"), std::string::npos);
-  EXPECT_EQ(rig.terminal.modes.back(), "ApplyOperators");
+  EXPECT_EQ(rig.terminal.modes.back(), "ApplyOperatorSettings");
   EXPECT_EQ(std::count(rig.terminal.modes.begin(), rig.terminal.modes.end(), "DiscardInput"), 0);
 }
 
@@ -230,7 +230,7 @@ TEST(Endings, SignalsEndWithoutPromptAndAskToDieByTheSignal) {
     // operator's shell, and the program dies by the signal last.
     const std::vector<std::string> end(rig.terminal.modes.end() - 7, rig.terminal.modes.end());
     EXPECT_EQ(end, (std::vector<std::string>{"DiscardInput", "SendReset", "PaintLastFrame", "HandBack",
-                                             "GiveBackReadAhead", "ApplyOperators", "DieBySignal"}));
+                                             "GiveBackReadAhead", "ApplyOperatorSettings", "DieBySignal"}));
     EXPECT_EQ(rig.terminal.control.died_by, signal_number);
   }
 }
@@ -336,7 +336,7 @@ TEST(Startup, TakesTheConsoleOverAsFound) {
   test::Rig rig;
   rig.terminal.cursor = {7, 12};
   rig.Run([](Services& s) {
-    s.console.PrintItem("x", console::Ending::None);  // the first operation asks where the cursor is
+    s.console.PrintItem("x", console::AfterItem::None);  // the first operation asks where the cursor is
     EXPECT_EQ(s.console.row(), 7);
     EXPECT_EQ(s.console.col(), 13);
     EXPECT_EQ(s.console.screen().grid().at(7, 12).glyph, 'x');
@@ -346,14 +346,14 @@ TEST(Startup, TakesTheConsoleOverAsFound) {
   // Nothing was painted over what the terminal showed.
   EXPECT_EQ(rig.terminal.written.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(rig.terminal.written.find(test::kCursorQuery), std::string::npos);
-  EXPECT_EQ(rig.terminal.modes.front(), "SaveOperators");
+  EXPECT_EQ(rig.terminal.modes.front(), "SaveOperatorSettings");
 }
 
 TEST(Startup, AStartThatClearsFirstAsksTheTerminalNothing) {
   test::Rig rig;
   rig.Run([](Services& s) {
     s.console.ClearScreen();
-    s.console.PrintItem("menu", console::Ending::LineEnd);
+    s.console.PrintItem("menu", console::AfterItem::LineEnd);
     s.console.Flush();
     s.NormalEnd();
   });

@@ -35,44 +35,47 @@ std::string Line(M mode, E event) {
 
 TEST(TerminalModes, EveryTransition) {
   const std::vector<std::string> expected = {
-      "Operator Start -> Raw: SaveOperators ApplyRaw",
+      "Operator Start -> Raw: SaveOperatorSettings ApplyRawMode",
       "Operator ChildExited -> Operator:",
       "Operator ChildKilled -> Operator:",
       "Operator End -> Operator: GiveBackReadAhead",
       "Operator EndBySignal -> Operator: GiveBackReadAhead DieBySignal",
       "Operator Crash -> Operator: DieBySignal",
-      "Raw HandOver -> Child: PaintLastFrame AwaitCursorAnswers GiveBackReadAhead TakeWaitingKeys ApplyOperators",
-      "Raw SuspendAsked -> StoppedAtMenu: AwaitCursorAnswers SendReset PaintLastFrame ApplyOperators Stop",
-      "Raw Continued -> Raw: ApplyRaw Repaint",
+      "Raw HandOver -> Child: PaintLastFrame AwaitCursorAnswers GiveBackReadAhead TakeWaitingKeys "
+      "ApplyOperatorSettings",
+      "Raw SuspendAsked -> StoppedAtMenu: AwaitCursorAnswers SendReset PaintLastFrame ApplyOperatorSettings Stop",
+      "Raw Continued -> Raw: ApplyRawMode Repaint",
       "Raw ContinuedInBackground -> StoppedAtMenu: Stop",
       "Raw ContinuedToEnd -> Operator:",
-      "Raw End -> Operator: AwaitCursorAnswers SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators",
+      "Raw End -> Operator: AwaitCursorAnswers SendReset PaintLastFrame HandBack GiveBackReadAhead "
+      "ApplyOperatorSettings",
       "Raw EndBySignal -> Operator: AwaitCursorAnswers DiscardInput SendReset PaintLastFrame HandBack "
       "GiveBackReadAhead "
-      "ApplyOperators DieBySignal",
-      "Raw Crash -> Operator: SendReset ApplyOperators DieBySignal",
+      "ApplyOperatorSettings DieBySignal",
+      "Raw Crash -> Operator: SendReset ApplyOperatorSettings DieBySignal",
       "Child ChildStarted -> Child: GiveForegroundToChild TypeAheadIntoChild",
       "Child ChildEnded -> Child: TakeForeground WakeLeftoverReaders",
-      "Child ChildStopped -> StoppedWithChild: SaveChilds TakeForeground ApplyOperators Stop",
+      "Child ChildStopped -> StoppedWithChild: SaveChildSettings TakeForeground ApplyOperatorSettings Stop",
       "Child ChildStoppedOrphaned -> Child: ContinueChildGroup",
-      "Child ChildExited -> Raw: TakeForeground WakeLeftoverReaders AdoptChildsIfLineMode ApplyRaw AskCursorPosition "
+      "Child ChildExited -> Raw: TakeForeground WakeLeftoverReaders AdoptChildSettingsIfLineMode ApplyRawMode "
+      "AskCursorPosition "
       "TakeBackTypeAhead "
       "SendReset ForgetScreen",
-      "Child ChildKilled -> Raw: TakeForeground WakeLeftoverReaders ApplyRaw AskCursorPosition TakeBackTypeAhead "
+      "Child ChildKilled -> Raw: TakeForeground WakeLeftoverReaders ApplyRawMode AskCursorPosition TakeBackTypeAhead "
       "SendReset ForgetScreen",
       "Child ContinuedToEnd -> Operator:",
-      "Child End -> Operator: TakeForeground SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperators",
+      "Child End -> Operator: TakeForeground SendReset PaintLastFrame HandBack GiveBackReadAhead ApplyOperatorSettings",
       "Child EndBySignal -> Operator: TakeForeground DiscardInput SendReset PaintLastFrame HandBack GiveBackReadAhead "
-      "ApplyOperators DieBySignal",
-      "Child Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
-      "StoppedAtMenu Continued -> Raw: ApplyRaw Repaint",
+      "ApplyOperatorSettings DieBySignal",
+      "Child Crash -> Operator: TakeForeground SendReset ApplyOperatorSettings DieBySignal",
+      "StoppedAtMenu Continued -> Raw: ApplyRawMode Repaint",
       "StoppedAtMenu ContinuedInBackground -> StoppedAtMenu: Stop",
       "StoppedAtMenu ContinuedToEnd -> Operator:",
-      "StoppedAtMenu Crash -> Operator: SendReset ApplyOperators DieBySignal",
-      "StoppedWithChild Continued -> Child: ApplyChilds GiveForegroundToChild ContinueChildGroup",
+      "StoppedAtMenu Crash -> Operator: SendReset ApplyOperatorSettings DieBySignal",
+      "StoppedWithChild Continued -> Child: ApplyChildSettings GiveForegroundToChild ContinueChildGroup",
       "StoppedWithChild ContinuedInBackground -> StoppedWithChild: Stop",
       "StoppedWithChild ContinuedToEnd -> Operator: ContinueChildGroup",
-      "StoppedWithChild Crash -> Operator: TakeForeground SendReset ApplyOperators DieBySignal",
+      "StoppedWithChild Crash -> Operator: TakeForeground SendReset ApplyOperatorSettings DieBySignal",
   };
   // Every pair the table knows, and no other.
   std::set<std::string> produced;
@@ -138,8 +141,8 @@ TEST(TerminalModes, TheOrderOfTheSteps) {
       // before it came. A crash cannot wait: its handler only writes.
       const auto first = [&](S step) { return std::find(steps.begin(), steps.end(), step); };
       const auto await = first(S::AwaitCursorAnswers);
-      if (mode == M::Raw && first(S::ApplyOperators) != steps.end() && event != E::Crash) {
-        EXPECT_LT(await, first(S::ApplyOperators)) << line;
+      if (mode == M::Raw && first(S::ApplyOperatorSettings) != steps.end() && event != E::Crash) {
+        EXPECT_LT(await, first(S::ApplyOperatorSettings)) << line;
         EXPECT_LT(await, first(S::DiscardInput)) << line;
       }
       if (await != steps.end()) {

@@ -71,10 +71,10 @@ TEST(TerminalSession, RunsARowInOrderTheConsolesStepsThroughTheConsole) {
   session.Fire(E::Start);
   session.Fire(E::HandOver);
   EXPECT_EQ(session.mode(), M::Child);
-  EXPECT_EQ(control.log,
-            (std::vector<std::string>{"mode Raw", "SaveOperators", "ApplyRaw", "mode Child", "console PaintLastFrame",
-                                      "console AwaitCursorAnswers", "console GiveBackReadAhead",
-                                      "console TakeWaitingKeys", "ApplyOperators"}));
+  EXPECT_EQ(control.log, (std::vector<std::string>{"mode Raw", "SaveOperatorSettings", "ApplyRawMode", "mode Child",
+                                                   "console PaintLastFrame", "console AwaitCursorAnswers",
+                                                   "console GiveBackReadAhead", "console TakeWaitingKeys",
+                                                   "ApplyOperatorSettings"}));
 }
 
 TEST(TerminalSession, AnEventThatMeansNothingInTheModeChangesNothing) {
@@ -87,10 +87,10 @@ TEST(TerminalSession, AnEventThatMeansNothingInTheModeChangesNothing) {
 
 TEST(TerminalSession, AStepTheControlRefusesIsLeftOut) {
   FakeControl control;
-  control.refused = S::ApplyRaw;
+  control.refused = S::ApplyRawMode;
   TerminalSession session(control);
   session.Fire(E::Start);
-  EXPECT_EQ(control.log, (std::vector<std::string>{"mode Raw", "SaveOperators"}));
+  EXPECT_EQ(control.log, (std::vector<std::string>{"mode Raw", "SaveOperatorSettings"}));
 }
 
 // The program's own stop: where it stands once continued is the next
@@ -106,8 +106,8 @@ TEST(TerminalSession, TheEventAStepGivesFollowsItsRow) {
   };
   session.Fire(E::SuspendAsked);
   EXPECT_EQ(session.mode(), M::Raw);
-  EXPECT_EQ(control.log,
-            (std::vector<std::string>{"mode StoppedAtMenu", "ApplyOperators", "Stop", "mode Raw", "ApplyRaw"}));
+  EXPECT_EQ(control.log, (std::vector<std::string>{"mode StoppedAtMenu", "ApplyOperatorSettings", "Stop", "mode Raw",
+                                                   "ApplyRawMode"}));
 }
 
 // A step that reads keys may take a signal and fire its event: it waits
@@ -125,12 +125,12 @@ TEST(TerminalSession, ATransitionNeverStartsInsideAnother) {
   session.Fire(E::HandOver);
   control.log.clear();
   session.Fire(E::ChildExited);
-  const std::vector<std::string> expected = {"mode Raw", "TakeForeground", "WakeLeftoverReaders",
-                                             "AdoptChildsIfLineMode", "ApplyRaw", "console AskCursorPosition",
-                                             "console TakeBackTypeAhead", "console SendReset", "console ForgetScreen",
-                                             // Only now the suspend asked for during the question.
-                                             "mode StoppedAtMenu", "console AwaitCursorAnswers", "console SendReset",
-                                             "console PaintLastFrame", "ApplyOperators", "Stop"};
+  const std::vector<std::string> expected = {
+      "mode Raw", "TakeForeground", "WakeLeftoverReaders", "AdoptChildSettingsIfLineMode", "ApplyRawMode",
+      "console AskCursorPosition", "console TakeBackTypeAhead", "console SendReset", "console ForgetScreen",
+      // Only now the suspend asked for during the question.
+      "mode StoppedAtMenu", "console AwaitCursorAnswers", "console SendReset", "console PaintLastFrame",
+      "ApplyOperatorSettings", "Stop"};
   EXPECT_EQ(control.log, expected);
   EXPECT_FALSE(session.InTransition());
 }
@@ -142,7 +142,7 @@ TEST(TerminalSession, AStepThatThrowsEndsItsTransitionOnly) {
   TerminalSession session(control);
   session.Fire(E::Start);
   control.on_step = [](S step) -> std::optional<E> {
-    if (step == S::ApplyOperators) throw 1;
+    if (step == S::ApplyOperatorSettings) throw 1;
     return std::nullopt;
   };
   EXPECT_THROW(session.Fire(E::HandOver), int);

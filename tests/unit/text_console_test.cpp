@@ -21,27 +21,27 @@ struct Console : ::testing::Test {
 
 TEST_F(Console, FitRuleMovesALongTextToTheNextRowExceptAtColumnOne) {
   out.ClearScreen();
-  out.PrintItem(std::string(70, 'a'), Ending::None);
-  out.PrintItem(std::string(11, 'b'), Ending::None);  // one more than the 10 columns left
+  out.PrintItem(std::string(70, 'a'), AfterItem::None);
+  out.PrintItem(std::string(11, 'b'), AfterItem::None);  // one more than the 10 columns left
   EXPECT_EQ(RowText(screen(), 1), std::string(70, 'a'));
   EXPECT_EQ(RowText(screen(), 2), std::string(11, 'b'));
 
   out.ClearScreen();
-  out.PrintItem(std::string(85, 'c'), Ending::None);  // at column 1: no line end, it wraps
+  out.PrintItem(std::string(85, 'c'), AfterItem::None);  // at column 1: no line end, it wraps
   EXPECT_EQ(RowText(screen(), 1), std::string(80, 'c'));
   EXPECT_EQ(RowText(screen(), 2), "ccccc");
 }
 
 TEST_F(Console, ExactFillThenLineEndLeavesNoEmptyRow) {
   out.ClearScreen();
-  out.PrintItem(std::string(70, 'a'), Ending::None);
-  out.PrintItem(std::string(10, 'b'), Ending::None);  // exactly the room left
-  EXPECT_EQ(pos(), std::pair(1, 81));                 // deferred wrap
-  out.PrintItem("", Ending::None);                    // an empty item changes nothing
+  out.PrintItem(std::string(70, 'a'), AfterItem::None);
+  out.PrintItem(std::string(10, 'b'), AfterItem::None);  // exactly the room left
+  EXPECT_EQ(pos(), std::pair(1, 81));                    // deferred wrap
+  out.PrintItem("", AfterItem::None);                    // an empty item changes nothing
   EXPECT_EQ(pos(), std::pair(1, 81));
-  out.PrintItem("", Ending::LineEnd);
+  out.PrintItem("", AfterItem::LineEnd);
   EXPECT_EQ(pos(), std::pair(2, 1));
-  out.PrintItem(std::string(78, 'x'), Ending::LineEnd);
+  out.PrintItem(std::string(78, 'x'), AfterItem::LineEnd);
   EXPECT_EQ(pos(), std::pair(3, 1));
 }
 
@@ -49,19 +49,19 @@ TEST_F(Console, AnEmptyItemAtTheWrapColumnOfTheLastRowTouchesNoCell) {
   for (const int row : {24, 25}) {
     out.ClearScreen();
     out.SetPosition(row, 1);
-    out.PrintItem(std::string(80, 'z'), Ending::None);
+    out.PrintItem(std::string(80, 'z'), AfterItem::None);
     ASSERT_EQ(pos(), std::pair(row, 81));
-    out.PrintItem("", Ending::None);  // the standard library's bounds checks catch a cell past the grid
+    out.PrintItem("", AfterItem::None);  // the standard library's bounds checks catch a cell past the grid
     EXPECT_EQ(pos(), std::pair(row, 81));
   }
 }
 
 TEST_F(Console, SpacesThenTheLongNotAvailableLine) {
   out.ClearScreen();
-  out.PrintItem(out.SpaceText(25), Ending::None);
+  out.PrintItem(out.SpaceText(25), AfterItem::None);
   const std::string text = "    If you find something that I forgot to include, please NOTIFY me ASAP!";
   ASSERT_EQ(text.size(), 74u);
-  out.PrintItem(text, Ending::LineEnd);
+  out.PrintItem(text, AfterItem::LineEnd);
   EXPECT_EQ(RowText(screen(), 1), "");
   EXPECT_EQ(RowText(screen(), 2), text);
   EXPECT_EQ(pos(), std::pair(3, 1));
@@ -69,7 +69,7 @@ TEST_F(Console, SpacesThenTheLongNotAvailableLine) {
 
 TEST_F(Console, LineEndOnTheBottomWindowRowScrollsAndKeepsRow25) {
   out.ClearScreen();
-  for (int r = 1; r <= 24; ++r) out.PrintItem("row" + std::to_string(r), r < 24 ? Ending::LineEnd : Ending::None);
+  for (int r = 1; r <= 24; ++r) out.PrintItem("row" + std::to_string(r), r < 24 ? AfterItem::LineEnd : AfterItem::None);
   out.screen().grid().at(25, 1).glyph = 'L';
   out.SetColours(4, 1);
   out.LineEnd();
@@ -84,10 +84,10 @@ TEST_F(Console, LineEndOnTheBottomWindowRowScrollsAndKeepsRow25) {
 TEST_F(Console, FullBottomRowScrollsOnlyWithTheNextCharacter) {
   out.ClearScreen();
   out.SetPosition(24, 1);
-  out.PrintItem(std::string(80, 'z'), Ending::None);
+  out.PrintItem(std::string(80, 'z'), AfterItem::None);
   EXPECT_EQ(RowText(screen(), 24), std::string(80, 'z'));
   EXPECT_EQ(pos(), std::pair(24, 81));
-  out.PrintItem("!", Ending::None);
+  out.PrintItem("!", AfterItem::None);
   EXPECT_EQ(RowText(screen(), 23), std::string(80, 'z'));
   EXPECT_EQ(RowText(screen(), 24), "!");
   EXPECT_EQ(pos(), std::pair(24, 2));
@@ -108,7 +108,7 @@ TEST_F(Console, ZoneEnding) {
   for (const Case& c : cases) {
     out.ClearScreen();
     out.SetPosition(1, c.start_col);
-    out.PrintItem(std::string(static_cast<std::size_t>(c.item_length), 'q'), Ending::Zone);
+    out.PrintItem(std::string(static_cast<std::size_t>(c.item_length), 'q'), AfterItem::Zone);
     EXPECT_EQ(pos(), c.expected) << "item of " << c.item_length;
   }
 }
@@ -172,13 +172,13 @@ TEST_F(Console, SetColoursAttributeFormulaAndRange) {
 
 TEST_F(Console, ClearScreenSelectTextModeSpaceAndDateText) {
   out.SetColours(14, 0);
-  out.PrintItem("hello", Ending::None);
+  out.PrintItem("hello", AfterItem::None);
   out.ClearScreen();
   EXPECT_EQ(pos(), std::pair(1, 1));
   EXPECT_EQ(screen().grid().at(25, 80).glyph, ' ');
   EXPECT_EQ(screen().grid().at(1, 1).attr & 0xF0, 0x00);  // a space on black
 
-  out.PrintItem("ab", Ending::None);
+  out.PrintItem("ab", AfterItem::None);
   out.SelectTextMode(0);
   EXPECT_EQ(pos(), std::pair(1, 3));
   EXPECT_EQ(RowText(screen(), 1), "ab");
@@ -200,7 +200,7 @@ TEST_F(Console, BoxDrawingBytesAreGlyphsNotControls) {
   out.ClearScreen();
   std::string text;
   for (int c = 0xB0; c <= 0xDF; ++c) text += static_cast<char>(c);
-  out.PrintItem(text, Ending::None);
+  out.PrintItem(text, AfterItem::None);
   EXPECT_EQ(pos(), std::pair(1, 49));
   EXPECT_EQ(screen().grid().at(1, 1).glyph, 0xB0);
   EXPECT_EQ(screen().grid().at(1, 48).glyph, 0xDF);
@@ -208,7 +208,7 @@ TEST_F(Console, BoxDrawingBytesAreGlyphsNotControls) {
 
 TEST_F(Console, AdoptConsolePositionOnRow25ScrollsTheWindow) {
   out.ClearScreen();
-  out.PrintItem("top", Ending::LineEnd);
+  out.PrintItem("top", AfterItem::LineEnd);
   out.AdoptConsolePosition(10, 5);
   EXPECT_EQ(pos(), std::pair(10, 5));
   out.AdoptConsolePosition(25, 7);
@@ -238,7 +238,7 @@ TEST(ConsoleStart, SizesAndStartingCursor) {
   out.TakeOver({80, 25}, std::pair{25, 1});
   EXPECT_EQ(out.row(), 24);
   out.screen().grid().at(24, 1) = platform::Cell{'s', 7, false};
-  out.PrintItem("x", Ending::None);
+  out.PrintItem("x", AfterItem::None);
   EXPECT_EQ(out.screen().grid().at(23, 1).glyph, 's');
   EXPECT_EQ(out.screen().grid().at(24, 1).glyph, 'x');
 }
@@ -248,11 +248,11 @@ TEST(ConsoleStdout, BytesGoToStandardOutputWithCrLfAndOwnColumn) {
   test::FakeOutput output;
   TextConsole out(nullptr, &output, true, clock);
   out.TakeOver({80, 25}, std::nullopt);
-  out.PrintItem(std::string(70, 'a'), Ending::None);
-  out.PrintItem(std::string(11, 'b'), Ending::LineEnd);  // the fit rule uses the column count
-  out.PrintItem("x\xDB", Ending::Zone);
+  out.PrintItem(std::string(70, 'a'), AfterItem::None);
+  out.PrintItem(std::string(11, 'b'), AfterItem::LineEnd);  // the fit rule uses the column count
+  out.PrintItem("x\xDB", AfterItem::Zone);
   out.WriteCharacter('\n');
-  out.PrintItem(std::string(100, 'w'), Ending::None);  // no wrapping on standard output
+  out.PrintItem(std::string(100, 'w'), AfterItem::None);  // no wrapping on standard output
   EXPECT_EQ(output.writes, 0);  // all of it waits for a flush (before a read, a child or the end)
   out.Flush();
   EXPECT_EQ(output.writes, 1);
@@ -281,7 +281,7 @@ TEST(ConsoleStdout, LineEndsInsideATextEndItsRunsAndResetTheColumn) {
     out.TakeOver({80, 25}, std::nullopt);
     out.WriteText(c.text);
     // The zone ending counts from the column the text left.
-    out.PrintItem("", Ending::Zone);
+    out.PrintItem("", AfterItem::Zone);
     out.Flush();
     const int pad = 14 - ((c.column_after - 1) % 14);
     EXPECT_EQ(output.written, std::string(c.written) + std::string(static_cast<std::size_t>(pad), ' '))
@@ -302,7 +302,7 @@ TEST(ConsoleStdout, WithATerminalAClearStillBlanksItsGridInTheColours) {
   out.SetLabelRow(true);
   EXPECT_EQ(out.screen().grid().at(10, 10), (platform::Cell{' ', 0x1E, false}));
   EXPECT_EQ(out.screen().grid().at(25, 1).glyph, '1');  // the label row is drawn on the terminal's grid
-  out.PrintItem("text", Ending::LineEnd);
+  out.PrintItem("text", AfterItem::LineEnd);
   out.Flush();
   EXPECT_EQ(output.written, "text\r\n");
 }

@@ -54,12 +54,12 @@ InputEvent PosixInput::NextRead(int timeout_ms, std::size_t most) {
     if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
     if (watch_signals && (fds[1].revents & POLLIN)) {
       if (const int signal_number = TakeQueuedSignal(); signal_number != 0) {
-        PosixSession* session = terminal_ ? &terminal_->session() : nullptr;
+        PosixTerminalControl* session = terminal_ ? &terminal_->session() : nullptr;
         switch (ActOnSignal(signal_number, Waiter::Prompt, session, TerminalMode::Raw)) {
           case SignalVerdict::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
           case SignalVerdict::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
           case SignalVerdict::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
-          case SignalVerdict::LeftForTheChildsWait: watch_signals = false; break;
+          case SignalVerdict::LeftForTheChildWait: watch_signals = false; break;
           default: break;
         }
         continue;

@@ -16,7 +16,7 @@
 #include "platform/posix/enter_directory.hpp"
 #include "platform/posix/job_spawn.hpp"
 #include "platform/posix/inherited_files.hpp"
-#include "platform/posix/session.hpp"
+#include "platform/posix/terminal_control.hpp"
 #include "platform/posix/signals.hpp"
 #include "platform/posix/write_all.hpp"
 #include "platform/posix/process_table.hpp"
@@ -150,7 +150,7 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
 void PosixLauncher::EndJob(pid_t leader, int signal_number, bool interactive_shell) {
   ::kill(-leader, interactive_shell ? SIGHUP : signal_number);
   ::kill(-leader, SIGCONT);
-  const pid_t foreground = session_ ? session_->ChildsForegroundGroup() : -1;
+  const pid_t foreground = session_ ? session_->ChildForegroundGroup() : -1;
   if (foreground > 0 && foreground != leader) {
     ::kill(-foreground, SIGHUP);
     ::kill(-foreground, SIGCONT);

@@ -8,7 +8,7 @@
 
 namespace kx::platform {
 
-class PosixSession;
+class PosixTerminalControl;
 
 // How long a job is given, after the end signal (or the hang-up) and
 // SIGCONT, to end on its own before its group is killed: time for a
@@ -19,7 +19,7 @@ inline constexpr int kJobGraceMs = 2000;
 class PosixLauncher : public Launcher {
  public:
   // `session` (may be null): the terminal session children run in.
-  void SetSession(PosixSession* session) { session_ = session; }
+  void SetSession(PosixTerminalControl* session) { session_ = session; }
 
   LaunchResult Run(const LaunchRequest& request) override;
   void WriteAsChild(std::string_view text) override;
@@ -31,7 +31,7 @@ class PosixLauncher : public Launcher {
   void EndJob(pid_t leader, int signal_number, bool interactive_shell);
   void HangUpShellsJobs(pid_t shell);
 
-  PosixSession* session_ = nullptr;
+  PosixTerminalControl* session_ = nullptr;
 };
 
 }  // namespace kx::platform

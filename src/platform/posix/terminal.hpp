@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/host.hpp"
-#include "platform/posix/session.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 namespace kx::platform {
 
@@ -25,14 +25,14 @@ class PosixTerminal : public Terminal {
   std::size_t TypeInRoom() override;
   std::size_t TypeIn(std::string_view bytes) override;
 
-  PosixSession& session() { return session_; }
+  PosixTerminalControl& session() { return session_; }
   int fd() const { return fd_; }
 
  private:
   int fd_;
   bool utf8_;
   TerminalCapabilities caps_;
-  PosixSession session_;
+  PosixTerminalControl session_;
   bool ending_ = false;  // the end's steps run: a write that fails is let go
 };
 

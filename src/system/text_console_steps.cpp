@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "system/console_steps.hpp"
+#include "system/text_console_steps.hpp"
 
 namespace kx::system {
 
 // Where the child left the cursor becomes the print position; a terminal
 // that does not say leaves the cursor hidden until the program places it.
-void ConsoleSession::AskCursorPosition() {
+void TextConsoleSteps::AskCursorPosition() {
   if (!position_needed_) {
     console_.HideCursor();
     return;

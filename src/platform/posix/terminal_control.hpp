@@ -24,30 +24,31 @@ namespace kx::platform {
 
 // What a wait does with a signal it took.
 enum class SignalVerdict {
-  None,                  // nothing more: ignored, or carried out already (a suspend, a continue)
-  BreakKey,              // Ctrl+Break for the prompt
-  End,                   // the orderly end by this signal
-  WindowChanged,         // the size may have changed
-  EndTheJob,             // in the child's wait: the job is ended, and the program after it
-  KeepForLater,          // in the child's wait: queued again once the child has ended
-  LeftForTheChildsWait,  // queued again for the child's wait: this read looks no more at signals
+  None,                 // nothing more: ignored, or carried out already (a suspend, a continue)
+  BreakKey,             // Ctrl+Break for the prompt
+  End,                  // the orderly end by this signal
+  WindowChanged,        // the size may have changed
+  EndTheJob,            // in the child's wait: the job is ended, and the program after it
+  KeepForLater,         // in the child's wait: queued again once the child has ended
+  LeftForTheChildWait,  // queued again for the child's wait: this read looks no more at signals
 };
 
 enum class Waiter { Prompt, Child };
 
-class PosixSession;
+class PosixTerminalControl;
 
 // The one place that acts on a signal's route, for every wait (a prompt's
 // read, the wait for a child): the routing table in the mode the session
 // is in (`without_session` where there is no terminal).
-SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixSession* session, TerminalMode without_session);
+SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl* session,
+                          TerminalMode without_session);
 
-class PosixSession : public TerminalControl {
+class PosixTerminalControl : public TerminalControl {
  public:
-  explicit PosixSession(int fd);
+  explicit PosixTerminalControl(int fd);
   // With the calls given (a test's fake); `fd` is what the crash path and
   // the jobs are given.
-  PosixSession(int fd, TerminalCalls& calls);
+  PosixTerminalControl(int fd, TerminalCalls& calls);
 
   void SetConsoleSteps(ConsoleSteps* steps) { walker_.SetConsoleSteps(steps); }
   // The reset the crash path sends (kept where a signal handler reads it).
@@ -100,7 +101,7 @@ class PosixSession : public TerminalControl {
 
   // The group a child gave the terminal to (a shell drop's job), to be hung
   // up with it; -1 when the terminal is the program's or the operator's.
-  pid_t ChildsForegroundGroup() const;
+  pid_t ChildForegroundGroup() const;
 
   // Keys typed before the program started, or while a child had the
   // terminal, were read in a line mode that turned Enter into LF; this
@@ -118,11 +119,11 @@ class PosixSession : public TerminalControl {
   void Fire(TerminalEvent event) { walker_.Fire(event); }
 
   TerminalEvent ContinueEvent() const;
-  void ApplyRaw();
+  void ApplyRawMode();
   void Apply(const termios& settings);
   bool TerminalIsOurs() const;
   bool IsOuterGroup(pid_t group) const;
-  void Publish();
+  void CopyForCrashPath();
 
   int fd_;
   TerminalCalls& calls_;
@@ -134,9 +135,9 @@ class PosixSession : public TerminalControl {
   std::vector<pid_t> outer_groups_;  // it and the groups of shells further out
   pid_t child_ = -1;
   pid_t child_group_ = -1;
-  pid_t childs_foreground_ = -1;  // the group the child had given the terminal to, at its stop
-  std::optional<termios> operators_;
-  std::optional<termios> childs_;
+  pid_t child_foreground_group_ = -1;  // the group the child had given the terminal to, at its stop
+  std::optional<termios> operator_settings_;
+  std::optional<termios> child_settings_;
   CursorQuestions questions_;
   // The terminal's settings as the transition in progress last read them,
   // until something sets them: the start reads them once, not once to save

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix/session.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -93,7 +93,7 @@ void CrashSteps(int /*signal_number*/) {
       static constexpr char kBottom[] = "\x1b[999;1H\r\n";
       WriteFromHandler(g_crash_fd, g_crash_reset, g_crash_reset_bytes);
       WriteFromHandler(g_crash_fd, kBottom, sizeof kBottom - 1);
-    } else if (step == TerminalStep::ApplyOperators) {
+    } else if (step == TerminalStep::ApplyOperatorSettings) {
       while (::tcsetattr(g_crash_fd, TCSANOW, &g_crash_settings) != 0 && errno == EINTR) {
       }
     }
@@ -170,14 +170,15 @@ class RealCalls : public TerminalCalls {
 
 }  // namespace
 
-SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixSession* session, TerminalMode without_session) {
+SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl* session,
+                          TerminalMode without_session) {
   const TerminalMode mode = session ? session->mode() : without_session;
   const bool for_child = waiter == Waiter::Child;
   // A prompt's read during a hand-over reads keys only to type them in:
   // what the child's wait takes goes back to the queue for it.
   const auto leave_for_child = [signal_number] {
     QueueSignal(signal_number);
-    return SignalVerdict::LeftForTheChildsWait;
+    return SignalVerdict::LeftForTheChildWait;
   };
   switch (Route(mode, signal_number)) {
     case SignalAction::BreakKey: return SignalVerdict::BreakKey;
@@ -208,15 +209,17 @@ TerminalCalls& PosixTerminalCalls(int fd) {
   return *calls;
 }
 
-PosixSession::PosixSession(int fd) : PosixSession(fd, PosixTerminalCalls(fd)) {}
+PosixTerminalControl::PosixTerminalControl(int fd) : PosixTerminalControl(fd, PosixTerminalCalls(fd)) {}
 
-PosixSession::PosixSession(int fd, TerminalCalls& calls) : fd_(fd), calls_(calls) { SetCrashHook(CrashSteps); }
+PosixTerminalControl::PosixTerminalControl(int fd, TerminalCalls& calls) : fd_(fd), calls_(calls) {
+  SetCrashHook(CrashSteps);
+}
 
-void PosixSession::DieBy(int signal_number) {
+void PosixTerminalControl::DieBy(int signal_number) {
   if (signal_number != 0) calls_.DieBy(signal_number);
 }
 
-void PosixSession::SetCrashReset(std::string_view text) {
+void PosixTerminalControl::SetCrashReset(std::string_view text) {
   // A reset too long for the handler's copy (an entry's rmcup of kilobytes)
   // gives way to the built-in one, of the xterm forms: never half of one,
   // never none.
@@ -228,35 +231,37 @@ void PosixSession::SetCrashReset(std::string_view text) {
   g_crash_reset_bytes = text.size();
 }
 
-bool PosixSession::MayUseTerminal() const {
+bool PosixTerminalControl::MayUseTerminal() const {
   return (walker_.mode() != TerminalMode::Operator || walker_.InTransition()) && TerminalIsOurs();
 }
 
-pid_t PosixSession::ChildsForegroundGroup() const {
+pid_t PosixTerminalControl::ChildForegroundGroup() const {
   const pid_t foreground = calls_.Foreground();
   if (foreground <= 0 || foreground == calls_.OwnGroup() || IsOuterGroup(foreground)) return -1;
   return foreground;
 }
 
-int PosixSession::TerminalForJob() const { return calls_.Foreground() == calls_.OwnGroup() ? fd_ : -1; }
+int PosixTerminalControl::TerminalForJob() const { return calls_.Foreground() == calls_.OwnGroup() ? fd_ : -1; }
 
 // Whether the operator's shell has not taken the terminal (a terminal that
 // is no controlling one has no foreground group: it is the program's).
-bool PosixSession::TerminalIsOurs() const { return outer_groups_.empty() || !IsOuterGroup(calls_.Foreground()); }
+bool PosixTerminalControl::TerminalIsOurs() const {
+  return outer_groups_.empty() || !IsOuterGroup(calls_.Foreground());
+}
 
-bool PosixSession::IsOuterGroup(pid_t group) const {
+bool PosixTerminalControl::IsOuterGroup(pid_t group) const {
   return std::find(outer_groups_.begin(), outer_groups_.end(), group) != outer_groups_.end();
 }
 
-void PosixSession::ChildStarted(pid_t child) {
+void PosixTerminalControl::ChildStarted(pid_t child) {
   child_ = child;
   child_group_ = child;  // each child leads a group of its own
-  childs_foreground_ = -1;
+  child_foreground_group_ = -1;
   reset_owed_ = true;  // whatever the child sets, the next reset puts back
   Fire(TerminalEvent::ChildStarted);
 }
 
-void PosixSession::ChildStopped(pid_t child, int /*stop_signal*/) {
+void PosixTerminalControl::ChildStopped(pid_t child, int /*stop_signal*/) {
   child_ = child;
   // The job's group is never orphaned (the program is its parent, in
   // another group of the session), so the kernel stops it by any stop
@@ -265,7 +270,7 @@ void PosixSession::ChildStopped(pid_t child, int /*stop_signal*/) {
   Fire(operator_group_ > 0 ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
 }
 
-void PosixSession::ChildEnded(bool killed) {
+void PosixTerminalControl::ChildEnded(bool killed) {
   // An end asked for while the child ran goes from the child's mode to the
   // end itself: no raw mode, no cursor question, no reset on the way.
   if (PendingEndSignal() != 0) {
@@ -276,23 +281,23 @@ void PosixSession::ChildEnded(bool killed) {
   child_ = -1;
 }
 
-void PosixSession::Suspend() { Fire(TerminalEvent::SuspendAsked); }
+void PosixTerminalControl::Suspend() { Fire(TerminalEvent::SuspendAsked); }
 
-void PosixSession::TakeBack() {
+void PosixTerminalControl::TakeBack() {
   if (const int signal_number = PendingEndSignal(); signal_number != 0 && walker_.mode() == TerminalMode::Child) {
     throw SignalEnd{signal_number};
   }
   Fire(TerminalEvent::ChildExited);  // nothing once the child's end was told
 }
 
-TerminalEvent PosixSession::ContinueEvent() const {
+TerminalEvent PosixTerminalControl::ContinueEvent() const {
   if (TerminalIsOurs()) return TerminalEvent::Continued;
   return PendingEndSignal() ? TerminalEvent::ContinuedToEnd : TerminalEvent::ContinuedInBackground;
 }
 
-void PosixSession::End(int signal_number) { walker_.End(signal_number); }
+void PosixTerminalControl::End(int signal_number) { walker_.End(signal_number); }
 
-void PosixSession::EnterMode(TerminalMode mode) {
+void PosixTerminalControl::EnterMode(TerminalMode mode) {
   // What the last transition read may have changed since (an stty from
   // outside during a stop).
   settings_read_.reset();
@@ -300,7 +305,7 @@ void PosixSession::EnterMode(TerminalMode mode) {
   SetSignalMode(mode);
 }
 
-bool PosixSession::BeforeStep(TerminalStep step) {
+bool PosixTerminalControl::BeforeStep(TerminalStep step) {
   using S = TerminalStep;
   if (TouchesTerminal(step) && !TerminalIsOurs()) return false;
   // No question is asked with an end pending: its answer would be left for
@@ -311,40 +316,40 @@ bool PosixSession::BeforeStep(TerminalStep step) {
   return true;
 }
 
-std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
+std::optional<TerminalEvent> PosixTerminalControl::Do(TerminalStep step) {
   using S = TerminalStep;
   switch (step) {
-    case S::SaveOperators:
+    case S::SaveOperatorSettings:
       outer_groups_ = calls_.OuterGroups();
       operator_group_ = outer_groups_.empty() ? -1 : outer_groups_.front();
       if (const std::optional<termios> current = calls_.Settings()) {
-        operators_ = *current;
+        operator_settings_ = *current;
         settings_read_ = *current;
       }
-      Publish();
+      CopyForCrashPath();
       return std::nullopt;
-    case S::ApplyRaw: ApplyRaw(); return std::nullopt;
-    case S::ApplyOperators:
-      if (operators_) Apply(*operators_);
+    case S::ApplyRawMode: ApplyRawMode(); return std::nullopt;
+    case S::ApplyOperatorSettings:
+      if (operator_settings_) Apply(*operator_settings_);
       return std::nullopt;
-    case S::AdoptChildsIfLineMode: {
+    case S::AdoptChildSettingsIfLineMode: {
       // As job-control shells do: only a line mode with echo is the
       // operator's own (an stty made in the shell drop); a child that left
       // the terminal raw or silent gets the settings from before it.
       const std::optional<termios> current = calls_.Settings();
       if (current && (current->c_lflag & ICANON) && (current->c_lflag & ECHO)) {
-        operators_ = *current;
-        Publish();
+        operator_settings_ = *current;
+        CopyForCrashPath();
       }
       return std::nullopt;
     }
-    case S::SaveChilds: {
-      childs_ = calls_.Settings();
-      childs_foreground_ = ChildsForegroundGroup();
+    case S::SaveChildSettings: {
+      child_settings_ = calls_.Settings();
+      child_foreground_group_ = ChildForegroundGroup();
       return std::nullopt;
     }
-    case S::ApplyChilds:
-      if (childs_) Apply(*childs_);
+    case S::ApplyChildSettings:
+      if (child_settings_) Apply(*child_settings_);
       return std::nullopt;
     case S::TakeForeground:
       // A shell drop holds the terminal in a group of its own, or left it to
@@ -361,7 +366,7 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
       // the background after bg, the job reads and stops on SIGTTIN, and
       // the program follows it, until fg.
       const pid_t foreground = calls_.Foreground();
-      const pid_t job = childs_foreground_ > 0 ? childs_foreground_ : child_group_;
+      const pid_t job = child_foreground_group_ > 0 ? child_foreground_group_ : child_group_;
       if (job > 0 && foreground != job && (foreground == calls_.OwnGroup() || foreground == child_group_)) {
         calls_.GiveForeground(job);
       }
@@ -389,15 +394,15 @@ std::optional<TerminalEvent> PosixSession::Do(TerminalStep step) {
   }
 }
 
-void PosixSession::ApplyRaw() {
+void PosixTerminalControl::ApplyRawMode() {
   // Read once in a transition: the start saves the settings and goes raw
   // on one read.
   const std::optional<termios> current = settings_read_ ? settings_read_ : calls_.Settings();
-  if (!current || !operators_) return;
+  if (!current || !operator_settings_) return;
   // Keys typed before the start, or while a child had the terminal, were
   // read in a line mode that may have turned Enter into LF.
   typed_ahead_ = (current->c_iflag & ICRNL) ? calls_.WaitingBytes() : 0;
-  termios raw = *operators_;
+  termios raw = *operator_settings_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | (keep_signal_keys_ ? 0 : ISIG));
@@ -408,22 +413,23 @@ void PosixSession::ApplyRaw() {
   Apply(raw);
 }
 
-void PosixSession::UndoLineModeOnTypeAhead(std::string& bytes) {
+void PosixTerminalControl::UndoLineModeOnTypeAhead(std::string& bytes) {
   // During a hand-over every byte came through the operator's line mode.
-  const bool line_mode = walker_.mode() == TerminalMode::Child && operators_ && (operators_->c_iflag & ICRNL);
+  const bool line_mode =
+      walker_.mode() == TerminalMode::Child && operator_settings_ && (operator_settings_->c_iflag & ICRNL);
   for (std::size_t i = 0; i < bytes.size() && (line_mode || typed_ahead_ > 0); ++i) {
     if (bytes[i] == '\n') bytes[i] = '\r';
     if (!line_mode) --typed_ahead_;
   }
 }
 
-void PosixSession::Apply(const termios& settings) {
+void PosixTerminalControl::Apply(const termios& settings) {
   settings_read_.reset();
   calls_.Apply(settings);
 }
 
-void PosixSession::Publish() {
-  if (!operators_) return;
+void PosixTerminalControl::CopyForCrashPath() {
+  if (!operator_settings_) return;
   g_crash_ready = 0;
   g_crash_fd = fd_;
   g_crash_outer_count = 0;
@@ -432,7 +438,7 @@ void PosixSession::Publish() {
     g_crash_outer_groups[g_crash_outer_count] = group;
     g_crash_outer_count = g_crash_outer_count + 1;
   }
-  g_crash_settings = *operators_;
+  g_crash_settings = *operator_settings_;
   g_crash_ready = 1;
 }
 

@@ -2,7 +2,7 @@
 // The POSIX session's own steps over a fake of its system calls: who gets
 // the terminal and when, the settings it applies, the signals to the
 // child's group, the reset once for each child, and the end.
-#include "platform/posix/session.hpp"
+#include "platform/posix/terminal_control.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace kx::platform {
 namespace {
 
 constexpr pid_t kOwnGroup = 100;
-constexpr pid_t kOperatorsShell = 50;
+constexpr pid_t kOperatorShell = 50;
 constexpr pid_t kChild = 200;
 // Further out: the program runs in another's shell drop, started from this
 // login shell.
@@ -59,7 +59,7 @@ class FakeCalls : public TerminalCalls {
 
   termios settings{};
   pid_t foreground = kOwnGroup;
-  std::vector<pid_t> outer_groups = {kOperatorsShell, kLoginShell};
+  std::vector<pid_t> outer_groups = {kOperatorShell, kLoginShell};
   std::vector<std::string> log;
   struct Awaited {
     pid_t group;
@@ -104,10 +104,10 @@ struct Rig {
   }
   FakeCalls calls;
   CountingConsole console;
-  PosixSession session{-1, calls};
+  PosixTerminalControl session{-1, calls};
 };
 
-TEST(PosixSession, StartSavesTheOperatorsSettingsAndEntersRawMode) {
+TEST(PosixTerminalControl, StartSavesTheOperatorsSettingsAndEntersRawMode) {
   Rig rig;
   EXPECT_EQ(rig.session.mode(), TerminalMode::Raw);
   EXPECT_FALSE(rig.calls.settings.c_lflag & (ICANON | ECHO | ISIG));
@@ -117,7 +117,7 @@ TEST(PosixSession, StartSavesTheOperatorsSettingsAndEntersRawMode) {
 }
 
 // Keys typed ahead go in only once the child's group has the terminal.
-TEST(PosixSession, TheChildsGroupHoldsTheTerminalBeforeKeysAreTypedIn) {
+TEST(PosixTerminalControl, TheChildsGroupHoldsTheTerminalBeforeKeysAreTypedIn) {
   Rig rig;
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
@@ -126,19 +126,19 @@ TEST(PosixSession, TheChildsGroupHoldsTheTerminalBeforeKeysAreTypedIn) {
 }
 
 // After bg the operator's shell holds the terminal: it is given to nobody.
-TEST(PosixSession, ATerminalTheProgramDoesNotHoldIsGivenToNobody) {
+TEST(PosixTerminalControl, ATerminalTheProgramDoesNotHoldIsGivenToNobody) {
   Rig rig;
   rig.session.HandOver();
-  rig.calls.foreground = kOperatorsShell;
+  rig.calls.foreground = kOperatorShell;
   rig.calls.log.clear();
   rig.session.ChildStarted(kChild);
-  EXPECT_EQ(rig.calls.foreground, kOperatorsShell);
+  EXPECT_EQ(rig.calls.foreground, kOperatorShell);
   EXPECT_TRUE(rig.calls.log.empty()) << rig.calls.log.front();
 }
 
 // The end of the child is seen before it is reaped: the terminal comes back
 // at once, and what the child left in its group is told to look again.
-TEST(PosixSession, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
+TEST(PosixTerminalControl, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
   Rig rig;
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
@@ -158,7 +158,7 @@ TEST(PosixSession, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
 // busy machine it may run only after the terminal's answer to the cursor
 // question has arrived, and would read that. The session waits until the
 // wake-up is taken before it goes raw and asks.
-TEST(PosixSession, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
+TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
   Rig rig;
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
@@ -173,7 +173,7 @@ TEST(PosixSession, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
 // Under a job-control shell the program follows its stopped job: the
 // terminal back, the operator's settings, its own stop; at fg the child's
 // settings, the terminal and SIGCONT to the child's group.
-TEST(PosixSession, AStoppedJobStopsTheProgramAndFgContinuesTheJob) {
+TEST(PosixTerminalControl, AStoppedJobStopsTheProgramAndFgContinuesTheJob) {
   Rig rig;
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
@@ -188,12 +188,12 @@ TEST(PosixSession, AStoppedJobStopsTheProgramAndFgContinuesTheJob) {
 
 // With no job-control shell above, nobody would continue the program: a
 // stop of its job is continued at once.
-TEST(PosixSession, WithoutAJobControlShellAStoppedJobIsContinuedAtOnce) {
+TEST(PosixTerminalControl, WithoutAJobControlShellAStoppedJobIsContinuedAtOnce) {
   FakeCalls calls;
   calls.outer_groups.clear();
   CountingConsole console;
   console.calls = &calls;
-  PosixSession session(-1, calls);
+  PosixTerminalControl session(-1, calls);
   session.SetConsoleSteps(&console);
   session.Start();
   session.HandOver();
@@ -205,7 +205,7 @@ TEST(PosixSession, WithoutAJobControlShellAStoppedJobIsContinuedAtOnce) {
 
 // The reset once for each child: the take-back sends it, the end after it
 // does not send it again; the end after a second child does.
-TEST(PosixSession, TheResetGoesOnceForEachChild) {
+TEST(PosixTerminalControl, TheResetGoesOnceForEachChild) {
   Rig rig;
   rig.RunAChild();
   EXPECT_EQ(rig.console.resets, 1);
@@ -216,7 +216,7 @@ TEST(PosixSession, TheResetGoesOnceForEachChild) {
 // An end signal while the child runs: from the child's mode straight to
 // the end, the terminal taken back first, what was typed for the child
 // discarded, the operator's settings, then the death by the signal.
-TEST(PosixSession, AnEndBySignalFromAChildsModeGoesStraightToTheEnd) {
+TEST(PosixTerminalControl, AnEndBySignalFromAChildsModeGoesStraightToTheEnd) {
   Rig rig;
   rig.session.HandOver();
   rig.session.ChildStarted(kChild);
@@ -228,7 +228,7 @@ TEST(PosixSession, AnEndBySignalFromAChildsModeGoesStraightToTheEnd) {
   EXPECT_EQ(rig.session.mode(), TerminalMode::Operator);
 }
 
-TEST(PosixSession, AnOrderlyEndAfterATakeBackSendsNoSecondResetAndDoesNotDie) {
+TEST(PosixTerminalControl, AnOrderlyEndAfterATakeBackSendsNoSecondResetAndDoesNotDie) {
   Rig rig;
   rig.RunAChild();
   rig.calls.log.clear();
@@ -239,9 +239,9 @@ TEST(PosixSession, AnOrderlyEndAfterATakeBackSendsNoSecondResetAndDoesNotDie) {
 
 // Nothing is set, given or written while the operator's shell holds the
 // terminal (the program continued in the background).
-TEST(PosixSession, NothingTouchesTheTerminalTheOperatorsShellHolds) {
+TEST(PosixTerminalControl, NothingTouchesTheTerminalTheOperatorsShellHolds) {
   Rig rig;
-  rig.calls.foreground = kOperatorsShell;
+  rig.calls.foreground = kOperatorShell;
   rig.calls.log.clear();
   rig.session.End(0);
   EXPECT_TRUE(rig.calls.log.empty()) << rig.calls.log.front();
@@ -253,7 +253,7 @@ TEST(PosixSession, NothingTouchesTheTerminalTheOperatorsShellHolds) {
 // the prompt nor one from a child's mode sets, takes or writes anything
 // then: the login shell would read its next line from a terminal left to
 // a group that is gone.
-TEST(PosixSession, NothingTouchesTheTerminalAShellFurtherOutHolds) {
+TEST(PosixTerminalControl, NothingTouchesTheTerminalAShellFurtherOutHolds) {
   for (const bool during_child : {false, true}) {
     Rig rig;
     if (during_child) {
@@ -278,7 +278,7 @@ TEST(ActOnSignal, WhatEachWaitDoesWithASignal) {
     TerminalMode mode;
     int signal_number;
     V at_a_prompt;
-    V in_the_childs_wait;
+    V in_the_child_wait;
   };
   const Row rows[] = {
       {TerminalMode::Raw, SIGTERM, V::End, V::EndTheJob},
@@ -287,8 +287,8 @@ TEST(ActOnSignal, WhatEachWaitDoesWithASignal) {
       {TerminalMode::Raw, SIGCHLD, V::None, V::None},
       {TerminalMode::Child, SIGTERM, V::None, V::EndTheJob},  // the prompt's side: not asked
       {TerminalMode::Child, SIGHUP, V::None, V::EndTheJob},
-      {TerminalMode::Child, SIGWINCH, V::LeftForTheChildsWait, V::KeepForLater},
-      {TerminalMode::Child, SIGCHLD, V::LeftForTheChildsWait, V::None},
+      {TerminalMode::Child, SIGWINCH, V::LeftForTheChildWait, V::KeepForLater},
+      {TerminalMode::Child, SIGCHLD, V::LeftForTheChildWait, V::None},
       {TerminalMode::Child, SIGINT, V::None, V::None},
       {TerminalMode::StoppedWithChild, SIGTERM, V::None, V::EndTheJob},
   };
@@ -301,11 +301,11 @@ TEST(ActOnSignal, WhatEachWaitDoesWithASignal) {
     if (!end_left_for_the_child) {
       EXPECT_EQ(ActOnSignal(row.signal_number, Waiter::Prompt, nullptr, row.mode), row.at_a_prompt) << line;
       // What a prompt left for the child's wait is queued again for it.
-      if (row.at_a_prompt == V::LeftForTheChildsWait) {
+      if (row.at_a_prompt == V::LeftForTheChildWait) {
         EXPECT_EQ(TakeQueuedSignal(), row.signal_number) << line;
       }
     }
-    EXPECT_EQ(ActOnSignal(row.signal_number, Waiter::Child, nullptr, row.mode), row.in_the_childs_wait) << line;
+    EXPECT_EQ(ActOnSignal(row.signal_number, Waiter::Child, nullptr, row.mode), row.in_the_child_wait) << line;
   }
 }
 

@@ -9,13 +9,13 @@
 
 namespace kx::system {
 
-class ConsoleSession : public platform::ConsoleSteps {
+class TextConsoleSteps : public platform::ConsoleSteps {
  public:
-  ConsoleSession(console::TextConsole& console, console::Keyboard& keyboard, platform::Terminal* terminal,
-                 platform::ByteSource* stdin_input)
+  TextConsoleSteps(console::TextConsole& console, console::Keyboard& keyboard, platform::Terminal* terminal,
+                   platform::ByteSource* stdin_input)
       : console_(console), keyboard_(keyboard), terminal_(terminal), stdin_(stdin_input) {}
 
-  void PaintLastFrame() override { console_.HandOver(); }
+  void PaintLastFrame() override { console_.PaintLastFrame(); }
   void HandBack() override { console_.HandBack(); }
   void GiveBackReadAhead() override {
     if (stdin_) stdin_->GiveBackReadAhead();

@@ -36,7 +36,8 @@ class Painter {
   bool WindowResized() const;
   // Asks the size again and paints everything.
   void Repaint();
-  // The last frame and the colour reset in one write, before a child.
+  // The last frame and the colour reset in one write, before a child, a
+  // stop or the end.
   void PaintLastFrame();
   // Sends the reset of every mode a child may have left set.
   // `keep_cursor`: the cursor stays where it is (see Renderer::ResetModesKeepingCursor).

@@ -62,8 +62,9 @@ class TextConsole {
   void HideCursor() { painter_.HideCursor(); }
   // After another program: its cursor position becomes the print position.
   void AdoptConsolePosition(int row, int col);
-  // Before another program: the cursor shown at the print position with the
-  // normal shape, everything painted, the colours reset to the terminal's.
+  // The last frame, before another program, a stop or the end: the cursor
+  // shown at the print position with the normal shape, everything painted,
+  // the colours reset to the terminal's.
   void PaintLastFrame();
   // Marks what the terminal shows as written by someone else.
   void ForgetTerminal() { painter_.Forget(); }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Who has the terminal, and what is done when that changes: a pure table
 // from a mode and an event to the next mode and the ordered steps that get
-// there. The session (posix/session) carries the steps out; nothing here
-// touches the terminal.
+// there. The session (terminal_session) walks the steps, the console's and
+// the terminal's own (posix/terminal_control); nothing here touches the
+// terminal.
 #pragma once
 
 #include <span>

@@ -12,8 +12,9 @@ namespace kx::system {
 using platform::FailureCode;
 using platform::LaunchResult;
 
-// The screen and terminal are handed over only when something will use
-// them; whatever was handed over is taken back at the end of the run. The
+// The terminal lent for one run: the screen and terminal are handed over
+// only when something will use them; whatever was handed over is taken
+// back at the end of the run. The
 // mode table's rows do the steps: the terminal's session walks them, or,
 // without a terminal, the walk of its own.
 class CommandRunner::LenderForRun : public TerminalLender {

@@ -23,8 +23,8 @@
 
 namespace kx::system {
 
-// Called before anything reaches the terminal (a message, a child), so the
-// screen is handed over only when something will use it.
+// Lends the terminal: called before anything reaches it (a message, a
+// child), so the screen is handed over only when something will use it.
 class TerminalLender {
  public:
   virtual ~TerminalLender() = default;

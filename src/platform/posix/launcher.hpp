@@ -18,7 +18,8 @@ inline constexpr int kJobGraceMs = 2000;
 
 class PosixLauncher : public Launcher {
  public:
-  // `session` (may be null): the terminal session children run in.
+  // `session` (may be null): the terminal's part of the session children
+  // run in.
   void SetSession(PosixTerminalControl* session) { session_ = session; }
 
   LaunchResult Run(const LaunchRequest& request) override;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The terminal session on POSIX: the terminal's own steps of the mode table
-// (terminal_modes), walked by the one walker (terminal_session), on the
-// controlling terminal. It owns the termios copies, the foreground-group
+// The terminal's own part of the session on POSIX: it carries out the
+// terminal's steps of the mode table (terminal_modes), walked by the one
+// walker (terminal_session), on the controlling terminal. It owns the termios copies, the foreground-group
 // calls, the program's own stop and death and the async-signal-safe copies
 // the crash path reads; the console's steps go through ConsoleSteps.
 #pragma once

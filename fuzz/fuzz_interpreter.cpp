@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/fake_child_session.hpp"
+#include "support/fake_terminal_lender.hpp"
 #include "system/interpreter.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/environment_entries.hpp"
 #include "platform/visible_text.hpp"
 #include "system/phrases.hpp"
-#include "system/shell.hpp"
+#include "system/shell_drop_launch.hpp"
 
 namespace kx::system {
 

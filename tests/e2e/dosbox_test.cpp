@@ -8,7 +8,7 @@
 
 #include "e2e/e2e_common.hpp"
 #include "platform/posix/launcher.hpp"
-#include "support/fake_child_session.hpp"
+#include "support/fake_terminal_lender.hpp"
 #include "system/interpreter.hpp"
 
 namespace kx::e2e {

@@ -12,7 +12,7 @@
 #include <regex>
 
 #include "platform/failure.hpp"
-#include "support/fake_child_session.hpp"
+#include "support/fake_terminal_lender.hpp"
 #include "support/fake_host.hpp"
 #include "support/files.hpp"
 #include "system/dos_path.hpp"

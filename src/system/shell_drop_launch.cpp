@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "system/shell.hpp"
+#include "system/shell_drop_launch.hpp"
 
 #include <string_view>
 

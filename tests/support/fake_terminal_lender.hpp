@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The child session the interpreter is given where no terminal is to be
+// The terminal lender the interpreter is given where no terminal is to be
 // handed over: it only counts how often it was asked to hand it over.
 #pragma once
 

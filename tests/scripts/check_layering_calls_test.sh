@@ -72,6 +72,13 @@ check "a console file calling read and close on a descriptor" console/keys.cpp \
 src/console/keys.cpp:3: calls close(), which only src/platform may call
 check-layering: 2 fault(s)'
 
+check "a system file asking for its own process number" system/own.cpp \
+  'long Own() {
+  return static_cast<long>(::getpid());
+}' 1 \
+  'src/system/own.cpp:2: calls getpid(), which only src/platform may call
+check-layering: 1 fault(s)'
+
 check "a pure platform file reading the environment" platform/colours.cpp \
   '#include <cstdlib>
 bool ColoursWanted() { return std::getenv("NO_COLOR") == nullptr; }' 1 \

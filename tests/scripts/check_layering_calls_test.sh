@@ -79,6 +79,21 @@ check "a system file asking for its own process number" system/own.cpp \
   'src/system/own.cpp:2: calls getpid(), which only src/platform may call
 check-layering: 1 fault(s)'
 
+check "a system file taking a host function by its name" system/remover.cpp \
+  'using Remove = int (*)(const char*);
+Remove Remover() { return &::unlink; }
+int Opened(const char* path) { return (::open)(path, 0); }' 1 \
+  'src/system/remover.cpp:2: names ::unlink (its address, or a call in parentheses), which only src/platform may call
+src/system/remover.cpp:3: names ::open (its address, or a call in parentheses), which only src/platform may call
+check-layering: 2 fault(s)'
+
+check "a system file reading environ" system/entries.cpp \
+  'extern "C" char** environ;
+const char* First() { return environ[0]; }' 1 \
+  'src/system/entries.cpp:1: reads environ, the host'"'"'s environment, which only src/platform may read
+src/system/entries.cpp:2: reads environ, the host'"'"'s environment, which only src/platform may read
+check-layering: 2 fault(s)'
+
 check "a pure platform file reading the environment" platform/colours.cpp \
   '#include <cstdlib>
 bool ColoursWanted() { return std::getenv("NO_COLOR") == nullptr; }' 1 \

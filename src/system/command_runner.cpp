@@ -14,9 +14,9 @@ using platform::LaunchResult;
 
 // The terminal lent for one run: the screen and terminal are handed over
 // only when something will use them; whatever was handed over is taken
-// back at the end of the run. The
-// mode table's rows do the steps: the terminal's session walks them, or,
-// without a terminal, the walk of its own.
+// back at the end of the run. The mode table's rows do the steps: the
+// terminal's session walks them, or, without a terminal, the walk of its
+// own.
 class CommandRunner::LenderForRun : public TerminalLender {
  public:
   // Where the child leaves the cursor is asked for only when the next

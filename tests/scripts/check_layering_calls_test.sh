@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # scripts/check-layering on planted source trees, its rule on calls: a file
-# of system/ (or of console/ or app/) that calls one of the host's file
-# functions is named, file:line and what, and the check fails with status 1;
-# a member or another namespace's function of the same name is no fault, and
+# of system/ (or of console/ or app/, or a pure file of the platform) that
+# calls one of the host's functions is named, file:line and what, and the
+# check fails with status 1; the POSIX part of the platform may call them,
+# and a member or another namespace's function of the same name is no fault;
 # a clean tree passes with status 0 and nothing said. The rules on includes
 # are check_layering_includes_test.sh's.
 # Usage: check_layering_calls_test.sh PROJECT_DIR
@@ -70,6 +71,38 @@ check "a console file calling read and close on a descriptor" console/keys.cpp \
   'src/console/keys.cpp:2: calls read(), which only src/platform may call
 src/console/keys.cpp:3: calls close(), which only src/platform may call
 check-layering: 2 fault(s)'
+
+check "a system file asking for its own process number" system/own.cpp \
+  'long Own() {
+  return static_cast<long>(::getpid());
+}' 1 \
+  'src/system/own.cpp:2: calls getpid(), which only src/platform may call
+check-layering: 1 fault(s)'
+
+check "a system file taking a host function by its name" system/remover.cpp \
+  'using Remove = int (*)(const char*);
+Remove Remover() { return &::unlink; }
+int Opened(const char* path) { return (::open)(path, 0); }' 1 \
+  'src/system/remover.cpp:2: names ::unlink (its address, or a call in parentheses), which only src/platform may call
+src/system/remover.cpp:3: names ::open (its address, or a call in parentheses), which only src/platform may call
+check-layering: 2 fault(s)'
+
+check "a system file reading environ" system/entries.cpp \
+  'extern "C" char** environ;
+const char* First() { return environ[0]; }' 1 \
+  'src/system/entries.cpp:1: reads environ, the host'"'"'s environment, which only src/platform may read
+src/system/entries.cpp:2: reads environ, the host'"'"'s environment, which only src/platform may read
+check-layering: 2 fault(s)'
+
+check "a pure platform file reading the environment" platform/colours.cpp \
+  '#include <cstdlib>
+bool ColoursWanted() { return std::getenv("NO_COLOR") == nullptr; }' 1 \
+  'src/platform/colours.cpp:2: calls getenv(), which only src/platform/posix/ may call, not a pure file of the platform
+check-layering: 1 fault(s)'
+
+check "the POSIX part of the platform reading the environment" platform/posix/colours.cpp \
+  '#include <cstdlib>
+bool ColoursWanted() { return std::getenv("NO_COLOR") == nullptr; }' 0 ''
 
 check "members and other namespaces' functions of the same name" system/reader.cpp \
   'struct File {

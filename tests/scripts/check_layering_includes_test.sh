@@ -58,6 +58,7 @@ a system file including fcntl|src/system/startup.cpp|  #  include <fcntl.h>|1|<f
 a system file including a posix header|src/system/startup.cpp|#include "platform/posix/terminal_control.hpp"|1|"platform/posix/terminal_control.hpp", a header of src/platform/posix/, which only main.cpp includes
 an app file including a posix header|src/app/flow.cpp|#include "platform/posix/terminal_control.hpp"|1|"platform/posix/terminal_control.hpp", a header of src/platform/posix/, which only main.cpp includes
 main.cpp including a POSIX header|src/main.cpp|#include <signal.h>|1|<signal.h>, a POSIX header, which only src/platform/posix/ includes
+a system file including pwd|src/system/startup.cpp|#include <pwd.h>|1|<pwd.h>, a POSIX header, which only src/platform/posix/ includes
 a posix file including spawn|src/platform/posix/terminal_control.cpp|#include <spawn.h>|0|
 CASES
 

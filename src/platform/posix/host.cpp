@@ -51,7 +51,7 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
     parts_->standard_error.Write(VisibleText(notice, kMostNoticeBytes) + "\n");
   }
   if (tty_fd >= 0) {
-    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, Capabilities(parts_->standard_error));
+    parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, ScreenCapabilities(parts_->standard_error));
     parts_->terminal->session().KeepSignalKeys(!stdin_is_terminal);
     parts_->tty_input = std::make_unique<PosixInput>(tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();

@@ -10,7 +10,7 @@
 
 namespace kx::platform {
 
-TerminalCapabilities Capabilities(StandardOutput& standard_error) {
+TerminalCapabilities ScreenCapabilities(StandardOutput& standard_error) {
   const char* term = std::getenv("TERM");
   std::optional<TerminalCapabilities> caps = ReadTerminfo(term);
   if (!caps) {

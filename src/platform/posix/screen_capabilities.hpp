@@ -8,6 +8,6 @@ namespace kx::platform {
 
 // What the terminal understands: TERM's terminfo entry; without one, an
 // xterm-like terminal's, said in one line.
-TerminalCapabilities Capabilities(StandardOutput& standard_error);
+TerminalCapabilities ScreenCapabilities(StandardOutput& standard_error);
 
 }  // namespace kx::platform

@@ -31,13 +31,17 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
 }
 
 // The signals set back to their defaults in the child: those the routing
-// table handles or ignores (an ignored one would survive the exec), and
-// SIGTTOU, which the program ignores while it hands the terminal over.
+// table handles or ignores (an ignored one would survive the exec), and,
+// as a job-control shell does for its jobs, SIGTTOU and SIGTTIN: the
+// program may have been started with them ignored (tmux starts a window's
+// command so), and what a job leaves behind that reads the terminal must
+// stop or fail on the take-back's SIGTTIN, not go on reading the menu's keys.
 sigset_t SignalsToDefault() {
   sigset_t set;
   sigemptyset(&set);
   for (const int s : RoutedSignals()) sigaddset(&set, s);
   sigaddset(&set, SIGTTOU);
+  sigaddset(&set, SIGTTIN);
   return set;
 }
 

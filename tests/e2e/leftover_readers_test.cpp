@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// Readers of the terminal that a utility leaves behind, in shapes beyond
+// the plain `( exec cat </dev/tty ) &` of the job-control tests: several at
+// once, one stopped, one a utility killed by a signal left, one left under
+// a program started with SIGTTIN ignored. None of them may read the menu's
+// keys or the terminal's answer to the cursor question asked after the
+// utility.
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_common.hpp"
+
+namespace kx::e2e {
+namespace {
+
+// The shell functions a utility's script starts with: `reading PID` holds
+// once a thread of PID is in read(2) (a second reader of the terminal
+// waits for the first one's lock there); `left PID` waits for that, then
+// writes PID to $PIDS. The script writes `ready` there when all are left.
+std::string ScriptHead(const std::string& pids) {
+  return "#!/bin/sh\nPIDS='" + pids +
+         "'\n"
+         "reading() { grep -q '^0 ' /proc/$1/task/*/syscall 2>/dev/null; }\n"
+         "left() { until reading $1; do sleep 0.01; done; echo $1 >> \"$PIDS\"; }\n";
+}
+
+// The pids listed in `path`, and whether its list is complete.
+std::vector<pid_t> PidsIn(const std::string& path, bool* ready = nullptr) {
+  std::istringstream lines(ReadFile(path));
+  std::vector<pid_t> pids;
+  std::string line;
+  if (ready != nullptr) *ready = false;
+  while (std::getline(lines, line)) {
+    if (line == "ready") {
+      if (ready != nullptr) *ready = true;
+    } else if (!line.empty()) {
+      pids.push_back(static_cast<pid_t>(std::stol(line)));
+    }
+  }
+  return pids;
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool Ready(const std::string& path) {
+  bool ready = false;
+  PidsIn(path, &ready);
+  return ready;
+}
+
+// Ends the leftovers listed in a file, whatever the test's end.
+struct LeftoversKilled {
+  PtySession& pty;
+  std::string pids;
+  ~LeftoversKilled() {
+    for (const pid_t pid : PidsIn(pids)) {
+      if (LivesInSession(pty, pid)) ::kill(pid, SIGKILL);
+    }
+  }
+};
+
+std::string CatReader(const std::string& taken) { return "( exec cat </dev/tty >>'" + taken + "' ) &\nleft $!\n"; }
+
+// After the utility (and the pause after one killed by a signal): a wrong
+// selection, its key pause, and the end from the menu must all be
+// answered, and nothing read by a leftover.
+void ExpectTheMenuKeepsItsKeys(PtySession& pty, const std::string& name, const std::vector<std::string>& taken,
+                               bool killed = false) {
+  if (killed) {
+    ASSERT_TRUE(pty.WaitForText("Press any key to return to the menu")) << name << "\n" << pty.ScreenText();
+    pty.Settle();
+    pty.Type("k");
+  }
+  ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << name << "\n" << pty.ScreenText();
+  pty.Settle();
+  pty.Type("11\r");
+  ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << name << ": the menu never answered\n"
+                                                        << pty.ScreenText() << "\ntaken: " << ReadFile(taken[0]);
+  pty.Settle();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << name << "\n" << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+  for (const std::string& file : taken) {
+    EXPECT_EQ(ReadFile(file), "") << name << ": a leftover read the terminal";
+  }
+}
+
+struct Case {
+  std::string name;
+  std::string (*body)(const std::vector<std::string>& taken);
+  int readers = 1;
+  bool killed = false;  // the utility is killed by a signal
+};
+
+// Runs WCFILE (selection 5) as the case's utility, then the menu.
+void ExpectTheMenuKeepsItsKeysAfter(const Case& c) {
+  BbsTree bbs;
+  const std::string pids = bbs.tmp.path() + "/pids";
+  std::vector<std::string> taken;
+  for (int i = 0; i < c.readers; ++i) {
+    taken.push_back(bbs.tmp.path() + "/taken" + std::to_string(i));
+    WriteFile(taken.back(), "");
+  }
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", ScriptHead(pids) + c.body(taken) + "echo ready >> \"$PIDS\"\n");
+  PtySession pty;
+  const LeftoversKilled killed{pty, pids};
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return Ready(pids); })) << c.name << "\n" << pty.ScreenText();
+  ExpectTheMenuKeepsItsKeys(pty, c.name, taken, c.killed);
+}
+
+TEST(LeftoverReaders, SeveralStoppedOrThoseOfAKilledUtilityReadNothing) {
+  const Case cases[] = {
+      {"three readers",
+       [](const auto& taken) { return CatReader(taken[0]) + CatReader(taken[1]) + CatReader(taken[2]); }, 3},
+      {"a reader left by a utility killed by SIGKILL",
+       [](const auto& taken) { return CatReader(taken[0]) + "echo ready >> \"$PIDS\"\nkill -KILL $$\n"; }, 1, true},
+      {"a reader left by a utility killed by SIGSEGV",
+       [](const auto& taken) { return CatReader(taken[0]) + "echo ready >> \"$PIDS\"\nkill -SEGV $$\n"; }, 1, true},
+      {"a reader stopped when its utility ends, that ignores SIGHUP",
+       [](const auto& taken) {
+         return "( trap '' HUP; exec cat </dev/tty >>'" + taken[0] + "' ) &\nleft $!\nkill -STOP $!\n";
+       }},
+  };
+  for (const Case& c : cases) ExpectTheMenuKeepsItsKeysAfter(c);
+}
+
+// A terminal multiplexer may start the program with SIGTTIN and SIGTTOU
+// ignored (tmux 3.3a does so for a window's command): what a utility
+// leaves behind must not keep that, or no SIGTTIN could wake its read.
+TEST(LeftoverReaders, AReaderLeftUnderAProgramStartedWithSigttinIgnoredReadsNothing) {
+  BbsTree bbs;
+  const std::string pids = bbs.tmp.path() + "/pids";
+  const std::string taken = bbs.tmp.path() + "/taken";
+  WriteFile(taken, "");
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", ScriptHead(pids) + CatReader(taken) + "echo ready >> \"$PIDS\"\n");
+  PtySession pty;
+  const LeftoversKilled killed{pty, pids};
+  pty.SetChildSetup([] {
+    ::signal(SIGTTIN, SIG_IGN);
+    ::signal(SIGTTOU, SIG_IGN);
+  });
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return Ready(pids); })) << pty.ScreenText();
+  ExpectTheMenuKeepsItsKeys(pty, "a reader left under a program started with SIGTTIN ignored", {taken});
+}
+
+}  // namespace
+}  // namespace kx::e2e

@@ -41,6 +41,7 @@ class TerminalSession {
   explicit TerminalSession(TerminalControl& control) : control_(control) {}
 
   void SetConsoleSteps(ConsoleSteps* steps) { console_ = steps; }
+  ConsoleSteps* console_steps() const { return console_; }
   TerminalMode mode() const { return mode_; }
   // Whether the steps of a transition are running now.
   bool InTransition() const { return in_transition_; }

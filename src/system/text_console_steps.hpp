@@ -36,6 +36,7 @@ class TextConsoleSteps : public platform::ConsoleSteps {
   // next screen clears and places everything itself (the menu after a shell
   // drop), which would only wait for the answer.
   void SetPositionNeeded(bool needed) { position_needed_ = needed; }
+  bool AsksCursorPosition() const override { return position_needed_; }
 
  private:
   console::TextConsole& console_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -83,7 +84,9 @@ class CountingConsole : public ConsoleSteps {
   void SendReset() override { ++resets; }
   void ForgetScreen() override {}
   void Repaint() override {}
+  bool AsksCursorPosition() const override { return asks_position; }
   FakeCalls* calls = nullptr;
+  bool asks_position = true;
   int resets = 0;
   std::vector<pid_t> typed_in_with_foreground;
 };
@@ -168,6 +171,21 @@ TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
   EXPECT_EQ(rig.calls.awaited[0].group, kChild);
   EXPECT_EQ(rig.calls.awaited[0].sig, SIGTTIN);
   EXPECT_EQ(rig.calls.awaited[0].after, "signal 200 " + std::to_string(SIGTTIN)) << "right after the wake-up";
+}
+
+// With no cursor question to follow (the next screen clears), the take-back
+// does not wait: a reader woken late finds nothing to read but keys typed
+// after it has taken its wake-up.
+TEST(PosixTerminalControl, NoWaitForALeftoversWakeUpWhenNoCursorQuestionFollows) {
+  Rig rig;
+  rig.console.asks_position = false;
+  rig.session.HandOver();
+  rig.session.ChildStarted(kChild);
+  rig.session.ChildEnded(false);
+  EXPECT_TRUE(rig.calls.awaited.empty());
+  EXPECT_NE(std::find(rig.calls.log.begin(), rig.calls.log.end(), "signal 200 " + std::to_string(SIGTTIN)),
+            rig.calls.log.end())
+      << "woken all the same";
 }
 
 // Under a job-control shell the program follows its stopped job: the

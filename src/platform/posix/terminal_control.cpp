@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <string>
@@ -140,10 +141,12 @@ class RealCalls : public TerminalCalls {
   pid_t OwnGroup() override { return ::getpgrp(); }
   void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
   void AwaitSignalTaken(pid_t group, int sig) override {
-    // One look at the process table where the job left nothing behind.
-    constexpr int kGiveUpMs = 100;
+    // One look at the process table where the job left nothing behind;
+    // 100 ms at most by the clock, however slow the looks on a busy machine.
+    constexpr auto kGiveUp = std::chrono::milliseconds(100);
     constexpr int kLookAgainMs = 1;
-    for (int waited_ms = 0; waited_ms < kGiveUpMs && GroupHasSignalPending(group, sig); waited_ms += kLookAgainMs) {
+    const auto give_up_at = std::chrono::steady_clock::now() + kGiveUp;
+    while (GroupHasSignalPending(group, sig) && std::chrono::steady_clock::now() < give_up_at) {
       ::poll(nullptr, 0, kLookAgainMs);
     }
   }
@@ -376,8 +379,10 @@ std::optional<TerminalEvent> PosixTerminalControl::Do(TerminalStep step) {
       if (child_group_ > 0) {
         calls_.SignalGroup(child_group_, SIGTTIN);
         // A reader woken late, on a busy machine, would still read what
-        // arrives before it runs: the cursor answer asked for next.
-        calls_.AwaitSignalTaken(child_group_, SIGTTIN);
+        // arrives before it runs: the cursor answer asked for next. (Keys
+        // typed later find it woken; with no question, nothing to wait for.)
+        const ConsoleSteps* console = walker_.console_steps();
+        if (console == nullptr || console->AsksCursorPosition()) calls_.AwaitSignalTaken(child_group_, SIGTTIN);
       }
       return std::nullopt;
     case S::ContinueChildGroup:

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
+
+#include "platform/posix/whole_file.hpp"
 
 namespace kx::platform {
 namespace {
@@ -51,12 +54,41 @@ void AwaitStopped(pid_t pid) {
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOWAIT), 0);
 }
 
-TEST(ProcessTable, AGroupsPendingSignalIsSeenUntilItIsTakenOrTheGroupIsStopped) {
+// A signal about to be taken is one pending, for the thread or its whole
+// process, and not blocked: a blocked one would never wake a read.
+TEST(ProcessTable, ASignalAwaitsTakingWhenPendingAndNotBlocked) {
+  // SIGTTIN is 21: bit 20, 0x100000.
+  struct Case {
+    const char* what;
+    const char* status;
+    bool awaits;
+  };
+  const Case cases[] = {
+      {"nothing pending",
+       "Name:\tcat\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\nSigBlk:\t0000000000000000\n", false},
+      {"sent to the process group",
+       "Name:\tcat\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000100000\nSigBlk:\t0000000000000000\n", true},
+      {"sent to the thread",
+       "Name:\tcat\nSigPnd:\t0000000000100000\nShdPnd:\t0000000000000000\nSigBlk:\t0000000000000000\n", true},
+      {"pending but blocked",
+       "Name:\tcat\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000100000\nSigBlk:\t0000000000100000\n", false},
+      {"another signal pending",
+       "Name:\tcat\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000080000\nSigBlk:\t0000000000000000\n", false},
+      {"no mask fields", "Name:\tcat\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SignalAwaitsTaking(c.status, SIGTTIN), c.awaits) << c.what;
+}
+
+// Over real processes: a member that blocks the signal, or is stopped, is
+// not waited for; a group without members has nothing to wait for.
+TEST(ProcessTable, AGroupWhoseMembersCannotTakeASignalHasNothingToWaitFor) {
   BlockingChild child;
   EXPECT_FALSE(GroupHasSignalPending(child.pid(), SIGUSR1)) << "nothing sent yet";
   ASSERT_EQ(::kill(-child.pid(), SIGUSR1), 0);
-  EXPECT_TRUE(GroupHasSignalPending(child.pid(), SIGUSR1)) << "sent to the group, blocked by its member";
-  EXPECT_FALSE(GroupHasSignalPending(child.pid(), SIGUSR2)) << "another signal";
+  const std::string status = ReadWholeFile(("/proc/" + std::to_string(child.pid()) + "/status").c_str());
+  ASSERT_NE(status.find("SigBlk:"), std::string::npos) << status;
+  EXPECT_FALSE(SignalAwaitsTaking(status, SIGUSR1)) << "blocked by its member: " << status;
+  EXPECT_FALSE(GroupHasSignalPending(child.pid(), SIGUSR1)) << "sent to the group, blocked by its member";
   EXPECT_FALSE(GroupHasSignalPending(0x7ffffff0, SIGUSR1)) << "a group without members";
   ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
   AwaitStopped(child.pid());

@@ -56,17 +56,15 @@ pid_t ParentOf(pid_t pid) {
 namespace {
 
 // Calls `look` with each live process's pid and fields until it returns
-// true; false where there is no /proc. Processes numbered below `lowest`
-// are passed over unread.
+// true; false where there is no /proc.
 template <typename Look>
-bool EachProcess(Look look, pid_t lowest = 0) {
+bool EachProcess(Look look) {
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
   while (const dirent* entry = ::readdir(proc)) {
     const std::string name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const auto pid = static_cast<pid_t>(std::stol(name));
-    if (pid < lowest) continue;
     const std::optional<StatFields> fields = ReadStat(name);
     if (fields && fields->state != 'Z' && fields->state != 'X' && look(pid, *fields)) break;
   }
@@ -104,34 +102,32 @@ std::vector<pid_t> GroupsStartedSince(pid_t since) {
 
 namespace {
 
-// Whether /proc/PID/status shows `sig` pending for the process or for its
-// whole thread group (where a signal to a process group is queued).
-bool SignalPending(pid_t pid, int sig) {
-  const std::string text = ReadWholeFile(("/proc/" + std::to_string(pid) + "/status").c_str());
-  const unsigned long long bit = 1ULL << (sig - 1);
-  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
-    const std::size_t at = text.find(field);
-    if (at != std::string::npos && (std::strtoull(text.c_str() + at + 8, nullptr, 16) & bit) != 0) return true;
-  }
-  return false;
+// A signal mask field of /proc/PID/status ("SigPnd:\t0000000000000100"), 0
+// where it is missing.
+unsigned long long MaskField(std::string_view status, std::string_view name) {
+  const std::string field = "\n" + std::string(name) + ":";
+  const std::size_t at = status.find(field);
+  if (at == std::string_view::npos) return 0;
+  return std::strtoull(std::string(status.substr(at + field.size(), 32)).c_str(), nullptr, 16);
 }
 
 }  // namespace
 
+bool SignalAwaitsTaking(std::string_view status, int sig) {
+  const unsigned long long bit = 1ULL << (sig - 1);
+  const unsigned long long pending = MaskField(status, "SigPnd") | MaskField(status, "ShdPnd");
+  return (pending & bit) != 0 && (MaskField(status, "SigBlk") & bit) == 0;
+}
+
 bool GroupHasSignalPending(pid_t group, int sig) {
-  // What a job leaves behind was started after its leader, whose number is
-  // the group's, so only the processes numbered from there are read: the
-  // look costs little on a busy machine. (Where the numbers wrapped round
-  // meanwhile, a leftover numbered below is missed.)
   bool pending = false;
-  EachProcess(
-      [&](pid_t pid, const StatFields& fields) {
-        // A stopped process takes no signal until it is continued.
-        const bool stopped = fields.state == 'T' || fields.state == 't';
-        pending = fields.group == group && !stopped && SignalPending(pid, sig);
-        return pending;
-      },
-      group);
+  EachProcess([&](pid_t pid, const StatFields& fields) {
+    // A stopped process takes no signal until it is continued.
+    const bool stopped = fields.state == 'T' || fields.state == 't';
+    pending = fields.group == group && !stopped &&
+              SignalAwaitsTaking(ReadWholeFile(("/proc/" + std::to_string(pid) + "/status").c_str()), sig);
+    return pending;
+  });
   return pending;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kx::platform {
@@ -22,9 +23,13 @@ std::optional<bool> GroupHasOthers(pid_t group, pid_t leader);
 // from then on left in groups of their own, such as a shell's jobs).
 std::vector<pid_t> GroupsStartedSince(pid_t since);
 
-// Whether a live process of `group` numbered from the group's own number
-// up (what its leader started) that is not stopped still has `sig` pending,
-// not yet taken; false where nothing can be read.
+// Whether a live process of `group` that is not stopped still has `sig`
+// pending and not blocked, so that it is about to take it; false where
+// nothing can be read.
 bool GroupHasSignalPending(pid_t group, int sig);
+
+// Whether the text of a /proc/PID/status shows `sig` pending (for the
+// thread or its whole process) and not blocked.
+bool SignalAwaitsTaking(std::string_view status, int sig);
 
 }  // namespace kx::platform

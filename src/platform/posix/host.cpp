@@ -52,10 +52,10 @@ PosixHost::PosixHost() : parts_(std::make_unique<Parts>()) {
   }
   if (tty_fd >= 0) {
     parts_->terminal = std::make_unique<PosixTerminal>(tty_fd, utf8, ScreenCapabilities(parts_->standard_error));
-    parts_->terminal->session().KeepSignalKeys(!stdin_is_terminal);
+    parts_->terminal->control().KeepSignalKeys(!stdin_is_terminal);
     parts_->tty_input = std::make_unique<PosixInput>(tty_fd, parts_->terminal.get());
     host_.terminal = parts_->terminal.get();
-    parts_->launcher.SetSession(&parts_->terminal->session());
+    parts_->launcher.SetTerminalControl(&parts_->terminal->control());
     host_.tty_input = parts_->tty_input.get();
     parts_->stdin_input.SetTerminal(parts_->terminal.get());
   } else {

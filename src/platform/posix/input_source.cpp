@@ -54,8 +54,8 @@ InputEvent PosixInput::NextRead(int timeout_ms, std::size_t most) {
     if (ready <= 0) return InputEvent{InputEvent::Kind::Timeout, {}, 0};
     if (watch_signals && (fds[1].revents & POLLIN)) {
       if (const int signal_number = TakeQueuedSignal(); signal_number != 0) {
-        PosixTerminalControl* session = terminal_ ? &terminal_->session() : nullptr;
-        switch (ActOnSignal(signal_number, Waiter::Prompt, session, TerminalMode::Raw)) {
+        PosixTerminalControl* control = terminal_ ? &terminal_->control() : nullptr;
+        switch (ActOnSignal(signal_number, Waiter::Prompt, control, TerminalMode::Raw)) {
           case SignalVerdict::BreakKey: return InputEvent{InputEvent::Kind::Interrupt, {}, 0};
           case SignalVerdict::End: return InputEvent{InputEvent::Kind::Terminate, {}, signal_number};
           case SignalVerdict::WindowChanged: return InputEvent{InputEvent::Kind::WindowChanged, {}, 0};
@@ -71,7 +71,7 @@ InputEvent PosixInput::NextRead(int timeout_ms, std::size_t most) {
       const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, most));
       if (n > 0) {
         std::string bytes(buffer, static_cast<std::size_t>(n));
-        if (terminal_ && sharing_ == Sharing::Own) terminal_->session().UndoLineModeOnTypeAhead(bytes);
+        if (terminal_ && sharing_ == Sharing::Own) terminal_->control().UndoLineModeOnTypeAhead(bytes);
         return InputEvent{InputEvent::Kind::Bytes, std::move(bytes), 0};
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -79,8 +79,8 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
   long end_deadline_ms = -1;  // the job was told to end: SIGKILL by then
   for (;;) {
     if (const int stop_signal = TakeStop(leader)) {
-      if (session_) {
-        session_->ChildStopped(leader, stop_signal);
+      if (control_) {
+        control_->ChildStopped(leader, stop_signal);
       } else {
         ::kill(-leader, SIGCONT);  // nobody could continue it
       }
@@ -95,7 +95,7 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
     const int ready = ::poll(fds, process_fd >= 0 ? 2 : 1, timeout_ms);
     if (ready <= 0 || !(fds[0].revents & POLLIN)) continue;
     const int signal_number = TakeQueuedSignal();
-    switch (ActOnSignal(signal_number, Waiter::Child, session_, TerminalMode::Child)) {
+    switch (ActOnSignal(signal_number, Waiter::Child, control_, TerminalMode::Child)) {
       case SignalVerdict::EndTheJob:
         later.push_back(signal_number);
         if (end_deadline_ms < 0) {
@@ -131,14 +131,14 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
   }
   // The child's end, told once where it is seen: before the reap, so that
   // its group's number is still its own for the signals of the take-back.
-  if (session_) session_->ChildEnded(LeaderKilled(leader));
+  if (control_) control_->ChildEnded(LeaderKilled(leader));
   int status = 0;
   while (::waitpid(leader, &status, 0) < 0 && errno == EINTR) {
   }
   SetRunningJob(0);
   if (process_fd >= 0) ::close(process_fd);
   for (const int signal_number : later) QueueSignal(signal_number);
-  if (session_) session_->ChildReaped();
+  if (control_) control_->ChildReaped();
   return status;
 }
 
@@ -150,7 +150,7 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
 void PosixLauncher::EndJob(pid_t leader, int signal_number, bool interactive_shell) {
   ::kill(-leader, interactive_shell ? SIGHUP : signal_number);
   ::kill(-leader, SIGCONT);
-  const pid_t foreground = session_ ? session_->ChildForegroundGroup() : -1;
+  const pid_t foreground = control_ ? control_->ChildForegroundGroup() : -1;
   if (foreground > 0 && foreground != leader) {
     ::kill(-foreground, SIGHUP);
     ::kill(-foreground, SIGCONT);
@@ -188,7 +188,7 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
   spawn.environment = request.environment;
   spawn.directory_fd = directory_fd;
   if (request.inherited) spawn.inherited = request.inherited->Descriptors();
-  spawn.terminal_fd = session_ ? session_->TerminalForJob() : -1;
+  spawn.terminal_fd = control_ ? control_->TerminalForJob() : -1;
 
   LaunchResult result;
   // Interrupts are ignored from the hand-over on (the routing table's
@@ -197,7 +197,7 @@ LaunchResult PosixLauncher::Run(const LaunchRequest& request) {
   pid_t pid = 0;
   const int error = SpawnJob(spawn, pid);
   if (error == 0) {
-    if (session_) session_->ChildStarted(pid);
+    if (control_) control_->ChildStarted(pid);
     const int status = WaitForJob(pid, request.interactive_shell);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);

@@ -20,7 +20,7 @@ class PosixLauncher : public Launcher {
  public:
   // `session` (may be null): the terminal's part of the session children
   // run in.
-  void SetSession(PosixTerminalControl* session) { session_ = session; }
+  void SetTerminalControl(PosixTerminalControl* control) { control_ = control; }
 
   LaunchResult Run(const LaunchRequest& request) override;
   void WriteAsChild(std::string_view text) override;
@@ -32,7 +32,7 @@ class PosixLauncher : public Launcher {
   void EndJob(pid_t leader, int signal_number, bool interactive_shell);
   void HangUpShellsJobs(pid_t shell);
 
-  PosixTerminalControl* session_ = nullptr;
+  PosixTerminalControl* control_ = nullptr;
 };
 
 }  // namespace kx::platform

@@ -19,25 +19,25 @@ constexpr int kLineModeQueueBytes = 4095;
 }  // namespace
 
 PosixTerminal::PosixTerminal(int fd, bool utf8, TerminalCapabilities caps)
-    : fd_(fd), utf8_(utf8), caps_(std::move(caps)), session_(fd) {
+    : fd_(fd), utf8_(utf8), caps_(std::move(caps)), control_(fd) {
   // The crash path sends the same reset the take-back does, and the hand-back.
-  session_.SetCrashReset(ChildResetSequence(caps_) + HandBackSequence(caps_));
+  control_.SetCrashReset(ChildResetSequence(caps_) + HandBackSequence(caps_));
 }
 
 void PosixTerminal::Write(std::string_view bytes) {
   // In the background, or once the terminal is the operator's again,
   // nothing is painted over the operator's shell.
-  if (!session_.MayUseTerminal()) return;
+  if (!control_.MayUseTerminal()) return;
   const WriteOutcome outcome = WriteAll(fd_, bytes);
   // EIO, EPIPE: hung up. The end goes on to its last step all the same.
   if (outcome == WriteOutcome::Failed && !ending_) throw TerminalGone{};
   // A question given up half-way (an end signal came) gets no answer.
-  if (outcome == WriteOutcome::Written) session_.cursor_questions().Sent(bytes);
+  if (outcome == WriteOutcome::Written) control_.cursor_questions().Sent(bytes);
 }
 
 void PosixTerminal::End(int signal_number) {
   ending_ = true;
-  session_.End(signal_number);
+  control_.End(signal_number);
 }
 
 TerminalSize PosixTerminal::Size() {

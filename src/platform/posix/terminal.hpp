@@ -16,23 +16,23 @@ class PosixTerminal : public Terminal {
   TerminalSize Size() override;
   bool Utf8() const override { return utf8_; }
   TerminalCapabilities Capabilities() const override { return caps_; }
-  CursorQuestions& cursor_questions() override { return session_.cursor_questions(); }
-  void SetConsoleSteps(ConsoleSteps* steps) override { session_.SetConsoleSteps(steps); }
-  void Start() override { session_.Start(); }
-  void HandOver() override { session_.HandOver(); }
-  void TakeBack() override { session_.TakeBack(); }
+  CursorQuestions& cursor_questions() override { return control_.cursor_questions(); }
+  void SetConsoleSteps(ConsoleSteps* steps) override { control_.SetConsoleSteps(steps); }
+  void Start() override { control_.Start(); }
+  void HandOver() override { control_.HandOver(); }
+  void TakeBack() override { control_.TakeBack(); }
   void End(int signal_number) override;
   std::size_t TypeInRoom() override;
   std::size_t TypeIn(std::string_view bytes) override;
 
-  PosixTerminalControl& session() { return session_; }
+  PosixTerminalControl& control() { return control_; }
   int fd() const { return fd_; }
 
  private:
   int fd_;
   bool utf8_;
   TerminalCapabilities caps_;
-  PosixTerminalControl session_;
+  PosixTerminalControl control_;
   bool ending_ = false;  // the end's steps run: a write that fails is let go
 };
 

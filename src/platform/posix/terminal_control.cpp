@@ -173,9 +173,9 @@ class RealCalls : public TerminalCalls {
 
 }  // namespace
 
-SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl* session,
-                          TerminalMode without_session) {
-  const TerminalMode mode = session ? session->mode() : without_session;
+SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl* control,
+                          TerminalMode without_control) {
+  const TerminalMode mode = control ? control->mode() : without_control;
   const bool for_child = waiter == Waiter::Child;
   // A prompt's read during a hand-over reads keys only to type them in:
   // what the child's wait takes goes back to the queue for it.
@@ -188,10 +188,10 @@ SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl
     case SignalAction::End: return for_child ? SignalVerdict::EndTheJob : SignalVerdict::End;
     case SignalAction::WindowChanged: return SignalVerdict::WindowChanged;
     case SignalAction::Suspend:
-      if (session) session->Suspend();
+      if (control) control->Suspend();
       return SignalVerdict::None;
     case SignalAction::Continue:
-      if (session) session->Continued();
+      if (control) control->Continued();
       return SignalVerdict::None;
     case SignalAction::ForwardToChild: return for_child ? SignalVerdict::EndTheJob : leave_for_child();
     case SignalAction::KeepForLater: return for_child ? SignalVerdict::KeepForLater : leave_for_child();

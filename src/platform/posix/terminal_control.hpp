@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The terminal's own part of the session on POSIX: it carries out the
 // terminal's steps of the mode table (terminal_modes), walked by the one
-// walker (terminal_session), on the controlling terminal. It owns the termios copies, the foreground-group
-// calls, the program's own stop and death and the async-signal-safe copies
-// the crash path reads; the console's steps go through ConsoleSteps.
+// walker (terminal_session), on the controlling terminal. It owns the
+// termios copies, the foreground-group calls, the program's own stop and
+// death and the async-signal-safe copies the crash path reads; the
+// console's steps go through ConsoleSteps.
 #pragma once
 
 #include <sys/types.h>
@@ -39,9 +40,9 @@ class PosixTerminalControl;
 
 // The one place that acts on a signal's route, for every wait (a prompt's
 // read, the wait for a child): the routing table in the mode the session
-// is in (`without_session` where there is no terminal).
-SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl* session,
-                          TerminalMode without_session);
+// is in (`without_control` where there is no terminal).
+SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl* control,
+                          TerminalMode without_control);
 
 class PosixTerminalControl : public TerminalControl {
  public:

@@ -18,8 +18,6 @@ using platform::EntryValue;
 
 namespace {
 
-const std::string_view kBadCommand = PhraseText(Phrase::BadCommand);
-
 // Whether DOSBox has somewhere to draw: a graphical display, the Linux
 // console itself (its TERM is "linux"), or an SDL video driver named on purpose.
 bool DisplayAvailable(const std::vector<std::string>& environment) {
@@ -57,7 +55,7 @@ void Interpreter::RunDosProgram(const fs::path& file, const std::string& argumen
   if (result.outcome == platform::LaunchResult::Outcome::DirectoryNotEntered) {
     SayNotRun(lender, result);
   } else if (result.outcome != platform::LaunchResult::Outcome::Ran) {
-    Say(lender, kBadCommand);
+    Say(lender, PhraseText(Phrase::BadCommand));
   }
 }
 

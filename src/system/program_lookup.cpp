@@ -17,8 +17,6 @@ using platform::EntryValue;
 
 namespace {
 
-const std::string_view kBadCommand = PhraseText(Phrase::BadCommand);
-
 // A file this user may execute (directories are searchable, not runnable).
 bool IsRunnable(const fs::path& file) {
   std::error_code ec;
@@ -137,7 +135,7 @@ std::optional<FoundProgram> Interpreter::FindProgram(const std::string& command_
     }
   }
   if (!found) {
-    Say(lender, kBadCommand);
+    Say(lender, PhraseText(Phrase::BadCommand));
     outcome_.not_found = std::move(looked);
   }
   return found;

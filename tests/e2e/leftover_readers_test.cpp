@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Readers of the terminal that a utility leaves behind, in shapes beyond
 // the plain `( exec cat </dev/tty ) &` of the job-control tests: several at
-// once, one stopped, one a utility killed by a signal left, one left under
-// a program started with SIGTTIN ignored. None of them may read the menu's
-// keys or the terminal's answer to the cursor question asked after the
-// utility.
+// once, one stopped, one a utility killed by a signal left, a reader with
+// other threads, one in a group of its own that took the terminal, the job
+// of a job-control shell killed under it, one left by a command in the
+// shell drop, one left under a program started with SIGTTIN ignored. None
+// of them may read the menu's keys or the terminal's answer to the cursor
+// question asked after the utility.
 #include <signal.h>
 #include <unistd.h>
 
@@ -63,6 +65,39 @@ struct LeftoversKilled {
     }
   }
 };
+
+// A reader that appends what it reads from the terminal to `taken`, with
+// a second thread: the one that sleeps is the one a signal to the process
+// goes to.
+std::string ThreadedReader(const std::string& taken) {
+  return "( exec python3 -c '\n"
+         "import os, sys, threading, time\n"
+         "tty = os.open(\"/dev/tty\", os.O_RDONLY)\n"
+         "out = os.open(sys.argv[1], os.O_WRONLY | os.O_APPEND)\n"
+         "def take():\n"
+         "    while True:\n"
+         "        os.write(out, os.read(tty, 100))\n"
+         "threading.Thread(target=take, daemon=True).start()\n"
+         "time.sleep(600)\n"
+         "' '" +
+         taken + "' 2>/dev/null ) &\nleft $!\n";
+}
+
+// A reader that puts itself in a group of its own and takes the terminal
+// for it before it reads.
+std::string ReaderInItsOwnGroup(const std::string& taken) {
+  return "( exec python3 -c '\n"
+         "import os, signal, sys\n"
+         "signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
+         "tty = os.open(\"/dev/tty\", os.O_RDONLY)\n"
+         "out = os.open(sys.argv[1], os.O_WRONLY | os.O_APPEND)\n"
+         "os.setpgid(0, 0)\n"
+         "os.tcsetpgrp(tty, os.getpgrp())\n"
+         "while True:\n"
+         "    os.write(out, os.read(tty, 100))\n"
+         "' '" +
+         taken + "' 2>/dev/null ) &\nleft $!\n";
+}
 
 std::string CatReader(const std::string& taken) { return "( exec cat </dev/tty >>'" + taken + "' ) &\nleft $!\n"; }
 
@@ -131,6 +166,65 @@ TEST(LeftoverReaders, SeveralStoppedOrThoseOfAKilledUtilityReadNothing) {
        }},
   };
   for (const Case& c : cases) ExpectTheMenuKeepsItsKeysAfter(c);
+}
+
+TEST(LeftoverReaders, AReaderWithASecondThreadReadsNothing) {
+  ExpectTheMenuKeepsItsKeysAfter(
+      {"a reader with a second thread", [](const auto& taken) { return ThreadedReader(taken[0]); }});
+}
+
+TEST(LeftoverReaders, AReaderThatTookTheTerminalForAGroupOfItsOwnReadsNothing) {
+  ExpectTheMenuKeepsItsKeysAfter({"a reader that took the terminal for a group of its own",
+                                  [](const auto& taken) { return ReaderInItsOwnGroup(taken[0]); }});
+}
+
+// A utility run by a shell with job control gives its command a group of
+// its own and the terminal; the utility is killed while that command reads.
+TEST(LeftoverReaders, TheJobOfAJobControlShellKilledUnderItReadsNothing) {
+  BbsTree bbs;
+  const std::string pids = bbs.tmp.path() + "/pids";
+  const std::string taken = bbs.tmp.path() + "/taken";
+  const std::string leader = bbs.tmp.path() + "/leader";
+  WriteFile(taken, "");
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/bin/bash\nset -m\necho $$ > '" + leader + "'\ncat </dev/tty >>'" + taken + "'\n");
+  PtySession pty;
+  const LeftoversKilled killed{pty, pids};
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  std::vector<pid_t> cat;
+  ASSERT_TRUE(pty.WaitUntil([&] {
+    cat = ProcessesRunning(pty, "cat");
+    return cat.size() == 1 && ReadFile("/proc/" + std::to_string(cat[0]) + "/wchan") == "wait_woken";
+  })) << pty.ScreenText();
+  WriteFile(pids, std::to_string(cat[0]) + "\n");
+  ASSERT_NE(ProcStatNumber(cat[0], 5), ProcStatNumber(PidsIn(leader)[0], 5)) << "the command has a group of its own";
+  ::kill(PidsIn(leader)[0], SIGKILL);
+  ExpectTheMenuKeepsItsKeys(pty, "the job of a killed job-control shell", {taken}, true);
+}
+
+// A command typed in the shell drop leaves a reader in its job's group;
+// the shell's next command line ends the drop.
+TEST(LeftoverReaders, WhatACommandInTheShellDropLeavesReadsNothingAfterTheDrop) {
+  BbsTree bbs;
+  const std::string pids = bbs.tmp.path() + "/pids";
+  const std::string taken = bbs.tmp.path() + "/taken";
+  WriteFile(taken, "");
+  const std::string leaves = bbs.tmp.path() + "/leaves";
+  WriteExecutable(leaves, ScriptHead(pids) + CatReader(taken) + "echo ready >> \"$PIDS\"\n");
+  auto env = bbs.Environment();
+  SetValue(env, "SHELL", "/bin/dash");
+  env.push_back("PS1=shell$ ");
+  PtySession pty;
+  const LeftoversKilled killed{pty, pids};
+  pty.Start(env);
+  GoToMenu(pty);
+  pty.Type("10\r");
+  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+  pty.Type("'" + leaves + "'; exit\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return Ready(pids); })) << pty.ScreenText();
+  ExpectTheMenuKeepsItsKeys(pty, "a reader left in the shell drop", {taken});
 }
 
 // A terminal multiplexer may start the program with SIGTTIN and SIGTTOU

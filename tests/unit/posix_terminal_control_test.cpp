@@ -46,6 +46,7 @@ class FakeCalls : public TerminalCalls {
   void SignalGroup(pid_t group, int sig) override {
     log.push_back("signal " + std::to_string(group) + " " + std::to_string(sig));
   }
+  void WakeOrphanedLeftovers(pid_t leader) override { leftovers_woken.push_back(leader); }
   void AwaitSignalTaken(pid_t group, int sig) override {
     awaited.push_back({group, sig, log.empty() ? "" : log.back()});
   }
@@ -68,7 +69,8 @@ class FakeCalls : public TerminalCalls {
     std::string after;  // the log's last entry when it was awaited
   };
   std::vector<Awaited> awaited;
-  std::function<void()> on_stop;  // what the operator's shell does meanwhile
+  std::vector<pid_t> leftovers_woken;  // WakeOrphanedLeftovers's leaders
+  std::function<void()> on_stop;       // what the operator's shell does meanwhile
 };
 
 class CountingConsole : public ConsoleSteps {
@@ -171,6 +173,7 @@ TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
   EXPECT_EQ(rig.calls.awaited[0].group, kChild);
   EXPECT_EQ(rig.calls.awaited[0].sig, SIGTTIN);
   EXPECT_EQ(rig.calls.awaited[0].after, "signal 200 " + std::to_string(SIGTTIN)) << "right after the wake-up";
+  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<pid_t>{kChild}) << "and what it left in groups of its own";
 }
 
 // With no cursor question to follow (the next screen clears), the take-back
@@ -186,6 +189,7 @@ TEST(PosixTerminalControl, NoWaitForALeftoversWakeUpWhenNoCursorQuestionFollows)
   EXPECT_NE(std::find(rig.calls.log.begin(), rig.calls.log.end(), "signal 200 " + std::to_string(SIGTTIN)),
             rig.calls.log.end())
       << "woken all the same";
+  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<pid_t>{kChild});
 }
 
 // Under a job-control shell the program follows its stopped job: the

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/posix/whole_file.hpp"
 
@@ -93,6 +95,57 @@ TEST(ProcessTable, AGroupWhoseMembersCannotTakeASignalHasNothingToWaitFor) {
   ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
   AwaitStopped(child.pid());
   EXPECT_FALSE(GroupHasSignalPending(child.pid(), SIGUSR1)) << "a stopped member takes nothing until continued";
+}
+
+// What a job left is told from the operator's jobs: in a session of its
+// own, a job's leader leaves a process behind and ends (not yet reaped), and
+// a job started after it from the session's shell stands for one the
+// operator started meanwhile. Only the leftover, whose group no shell
+// holds, is named.
+TEST(ProcessTable, OnlyWhatAJobLeftInAGroupNoShellHoldsIsItsLeftover) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::setsid();  // the shell of a session of this test's own
+    int left[2];
+    if (::pipe(left) != 0) ::_exit(2);
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+      ::setpgid(0, 0);
+      const pid_t leftover = ::fork();
+      if (leftover == 0) {
+        for (;;) ::pause();
+      }
+      (void)::write(left[1], &leftover, sizeof leftover);
+      ::_exit(0);  // the leftover's parent is now outside the session
+    }
+    pid_t leftover = -1;
+    if (::read(left[0], &leftover, sizeof leftover) != sizeof leftover) ::_exit(2);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);  // ended, kept unreaped
+    const pid_t operators_job = ::fork();
+    if (operators_job == 0) {
+      ::setpgid(0, 0);
+      for (;;) ::pause();
+    }
+    ::setpgid(operators_job, operators_job);
+    // The leftover's parent changes only once the leader has gone.
+    while (ParentOf(leftover) == leader) ::poll(nullptr, 0, 1);
+    const std::vector<pid_t> found = OrphanedLeftoversOf(leader, {});
+    const pid_t named[3] = {static_cast<pid_t>(found.size()), found.empty() ? -1 : found[0], leftover};
+    (void)::write(report[1], named, sizeof named);
+    ::kill(leftover, SIGKILL);
+    ::kill(operators_job, SIGKILL);
+    ::_exit(0);
+  }
+  pid_t named[3] = {};
+  ASSERT_EQ(::read(report[0], named, sizeof named), static_cast<ssize_t>(sizeof named));
+  ::waitpid(shell, nullptr, 0);
+  ::close(report[0]);
+  ::close(report[1]);
+  EXPECT_EQ(named[0], 1) << "the leftover alone";
+  EXPECT_EQ(named[1], named[2]) << "the leftover alone";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/posix/process_table.hpp"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,72 @@ bool GroupHasSignalPending(pid_t group, int sig) {
     pending = fields.group == group && !stopped &&
               SignalAwaitsTaking(ReadWholeFile(("/proc/" + std::to_string(pid) + "/status").c_str()), sig);
     return pending;
+  });
+  return pending;
+}
+
+std::vector<pid_t> OrphanedLeftoversOf(pid_t leader, const std::vector<pid_t>& outside) {
+  std::vector<pid_t> leftovers;
+  const std::optional<StatFields> first = ReadStat(std::to_string(leader));
+  if (!first) return leftovers;
+  const pid_t session = ::getsid(0);
+  const pid_t own = ::getpgrp();
+  struct Member {
+    pid_t pid;
+    StatFields fields;
+  };
+  std::vector<Member> members;
+  EachProcess([&](pid_t pid, const StatFields& fields) {
+    if (fields.session == session) members.push_back({pid, fields});
+    return false;
+  });
+  const auto group_of = [&members](pid_t pid) {
+    const auto found = std::find_if(members.begin(), members.end(), [pid](const Member& m) { return m.pid == pid; });
+    return found == members.end() ? pid_t{-1} : found->fields.group;
+  };
+  std::vector<pid_t> kept_out = outside;
+  kept_out.push_back(own);
+  for (const Member& m : members) {
+    const pid_t parent_group = group_of(m.fields.parent);
+    const bool held = parent_group > 0 && parent_group != m.fields.group;  // the group is not orphaned
+    if (m.fields.started < first->started || held) kept_out.push_back(m.fields.group);
+  }
+  for (const Member& m : members) {
+    if (std::find(kept_out.begin(), kept_out.end(), m.fields.group) == kept_out.end()) leftovers.push_back(m.pid);
+  }
+  return leftovers;
+}
+
+namespace {
+
+// Calls `look` with the number of each thread of `pid`.
+template <typename Look>
+void EachThread(pid_t pid, Look look) {
+  DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (tasks == nullptr) return;
+  while (const dirent* entry = ::readdir(tasks)) {
+    const std::string name = entry->d_name;
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+      look(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  ::closedir(tasks);
+}
+
+}  // namespace
+
+void SignalEachThread(pid_t pid, int sig) {
+  EachThread(pid, [&](pid_t thread) { ::tgkill(pid, thread, sig); });
+}
+
+bool ProcessHasSignalPending(pid_t pid, int sig) {
+  bool pending = false;
+  EachThread(pid, [&](pid_t thread) {
+    const std::string status =
+        ReadWholeFile(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status").c_str());
+    const std::size_t state = status.find("\nState:\t");
+    const bool stopped = state != std::string::npos && (status[state + 8] == 'T' || status[state + 8] == 't');
+    pending = pending || (!stopped && SignalAwaitsTaking(status, sig));
   });
   return pending;
 }

@@ -23,6 +23,23 @@ std::optional<bool> GroupHasOthers(pid_t group, pid_t leader);
 // from then on left in groups of their own, such as a shell's jobs).
 std::vector<pid_t> GroupsStartedSince(pid_t since);
 
+// What a job led by `leader` (ended, not yet reaped) left behind on its own:
+// the live processes of the caller's session in groups other than its own
+// and `outside`, each of whose members started no earlier than the leader,
+// and which are orphaned (no member has a parent in another group of the
+// session), so that no shell will stop or continue them. A signal that
+// stops a job does nothing to them but wake a read of the terminal, which
+// then fails.
+std::vector<pid_t> OrphanedLeftoversOf(pid_t leader, const std::vector<pid_t>& outside);
+
+// `sig` to each thread of `pid` (a signal to a process or group is taken by
+// one thread only, which may not be the one blocked in a read).
+void SignalEachThread(pid_t pid, int sig);
+
+// Whether a thread of `pid` that is not stopped has `sig` pending and not
+// blocked.
+bool ProcessHasSignalPending(pid_t pid, int sig);
+
 // Whether a live process of `group` that is not stopped still has `sig`
 // pending and not blocked, so that it is about to take it; false where
 // nothing can be read.

@@ -21,8 +21,14 @@ class TerminalCalls {
   virtual void GiveForeground(pid_t group) = 0;        // tcsetpgrp, SIGTTOU ignored meanwhile
   virtual pid_t OwnGroup() = 0;                        // getpgrp
   virtual void SignalGroup(pid_t group, int sig) = 0;  // kill(-group)
-  // Returns once no running process of `group` still has `sig` pending (a
-  // reader blocked in a read has been woken by it), or after a short while.
+  // SIGTTIN to each thread of what the ended job led by `leader` left in
+  // orphaned groups of its own making (OrphanedLeftoversOf), its own group's
+  // included: a reader there that the group's signal did not reach (another
+  // thread took it; it took a group of its own) is woken too.
+  virtual void WakeOrphanedLeftovers(pid_t leader) = 0;
+  // Returns once no running process of `group`, nor of those woken above,
+  // still has `sig` pending (a reader blocked in a read has been woken by
+  // it), or after a short while.
   virtual void AwaitSignalTaken(pid_t group, int sig) = 0;
   virtual void DiscardInput() = 0;  // tcflush, TCIFLUSH
   virtual int WaitingBytes() = 0;   // FIONREAD

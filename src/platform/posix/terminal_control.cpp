@@ -140,15 +140,20 @@ class RealCalls : public TerminalCalls {
   }
   pid_t OwnGroup() override { return ::getpgrp(); }
   void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
+  void WakeOrphanedLeftovers(pid_t leader) override {
+    woken_ = OrphanedLeftoversOf(leader, FindOuterGroups());
+    for (const pid_t pid : woken_) SignalEachThread(pid, SIGTTIN);
+  }
   void AwaitSignalTaken(pid_t group, int sig) override {
-    // One look at the process table where the job left nothing behind;
     // 100 ms at most by the clock, however slow the looks on a busy machine.
     constexpr auto kGiveUp = std::chrono::milliseconds(100);
     constexpr int kLookAgainMs = 1;
     const auto give_up_at = std::chrono::steady_clock::now() + kGiveUp;
-    while (GroupHasSignalPending(group, sig) && std::chrono::steady_clock::now() < give_up_at) {
-      ::poll(nullptr, 0, kLookAgainMs);
-    }
+    const auto pending = [&] {
+      return GroupHasSignalPending(group, sig) ||
+             std::any_of(woken_.begin(), woken_.end(), [sig](pid_t pid) { return ProcessHasSignalPending(pid, sig); });
+    };
+    while (pending() && std::chrono::steady_clock::now() < give_up_at) ::poll(nullptr, 0, kLookAgainMs);
   }
   void DiscardInput() override { ::tcflush(fd_, TCIFLUSH); }
   int WaitingBytes() override {
@@ -169,6 +174,7 @@ class RealCalls : public TerminalCalls {
 
  private:
   int fd_;
+  std::vector<pid_t> woken_;  // by the last WakeOrphanedLeftovers
 };
 
 }  // namespace
@@ -378,6 +384,7 @@ std::optional<TerminalEvent> PosixTerminalControl::Do(TerminalStep step) {
     case S::WakeLeftoverReaders:
       if (child_group_ > 0) {
         calls_.SignalGroup(child_group_, SIGTTIN);
+        calls_.WakeOrphanedLeftovers(child_group_);
         // A reader woken late, on a busy machine, would still read what
         // arrives before it runs: the cursor answer asked for next. (Keys
         // typed later find it woken; with no question, nothing to wait for.)

@@ -20,6 +20,7 @@ namespace {
 constexpr pid_t kOwnGroup = 100;
 constexpr pid_t kOperatorShell = 50;
 constexpr pid_t kChild = 200;
+constexpr unsigned long long kChildStarted = 4242;  // clock ticks
 // Further out: the program runs in another's shell drop, started from this
 // login shell.
 constexpr pid_t kLoginShell = 20;
@@ -46,7 +47,8 @@ class FakeCalls : public TerminalCalls {
   void SignalGroup(pid_t group, int sig) override {
     log.push_back("signal " + std::to_string(group) + " " + std::to_string(sig));
   }
-  void WakeOrphanedLeftovers(pid_t leader) override { leftovers_woken.push_back(leader); }
+  std::optional<unsigned long long> StartTime(pid_t) override { return kChildStarted; }
+  void WakeOrphanedLeftovers(unsigned long long leader_started) override { leftovers_woken.push_back(leader_started); }
   void AwaitSignalTaken(pid_t group, int sig) override {
     awaited.push_back({group, sig, log.empty() ? "" : log.back()});
   }
@@ -69,8 +71,8 @@ class FakeCalls : public TerminalCalls {
     std::string after;  // the log's last entry when it was awaited
   };
   std::vector<Awaited> awaited;
-  std::vector<pid_t> leftovers_woken;  // WakeOrphanedLeftovers's leaders
-  std::function<void()> on_stop;       // what the operator's shell does meanwhile
+  std::vector<unsigned long long> leftovers_woken;  // WakeOrphanedLeftovers's start times
+  std::function<void()> on_stop;                    // what the operator's shell does meanwhile
 };
 
 class CountingConsole : public ConsoleSteps {
@@ -173,7 +175,8 @@ TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
   EXPECT_EQ(rig.calls.awaited[0].group, kChild);
   EXPECT_EQ(rig.calls.awaited[0].sig, SIGTTIN);
   EXPECT_EQ(rig.calls.awaited[0].after, "signal 200 " + std::to_string(SIGTTIN)) << "right after the wake-up";
-  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<pid_t>{kChild}) << "and what it left in groups of its own";
+  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<unsigned long long>{kChildStarted})
+      << "and what it left in groups of its own, before the question";
 }
 
 // With no cursor question to follow (the next screen clears), the take-back
@@ -189,7 +192,10 @@ TEST(PosixTerminalControl, NoWaitForALeftoversWakeUpWhenNoCursorQuestionFollows)
   EXPECT_NE(std::find(rig.calls.log.begin(), rig.calls.log.end(), "signal 200 " + std::to_string(SIGTTIN)),
             rig.calls.log.end())
       << "woken all the same";
-  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<pid_t>{kChild});
+  EXPECT_TRUE(rig.calls.leftovers_woken.empty()) << "put off until the screen is painted";
+  rig.session.WakeDeferredLeftovers();
+  rig.session.WakeDeferredLeftovers();
+  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<unsigned long long>{kChildStarted}) << "once, before a key is read";
 }
 
 // Under a job-control shell the program follows its stopped job: the

@@ -132,7 +132,7 @@ TEST(ProcessTable, OnlyWhatAJobLeftInAGroupNoShellHoldsIsItsLeftover) {
     ::setpgid(operators_job, operators_job);
     // The leftover's parent changes only once the leader has gone.
     while (ParentOf(leftover) == leader) ::poll(nullptr, 0, 1);
-    const std::vector<pid_t> found = OrphanedLeftoversOf(leader, {});
+    const std::vector<pid_t> found = OrphanedLeftoversSince(StartTimeOf(leader).value_or(0), {});
     const pid_t named[3] = {static_cast<pid_t>(found.size()), found.empty() ? -1 : found[0], leftover};
     (void)::write(report[1], named, sizeof named);
     ::kill(leftover, SIGKILL);

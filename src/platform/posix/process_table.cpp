@@ -132,10 +132,14 @@ bool GroupHasSignalPending(pid_t group, int sig) {
   return pending;
 }
 
-std::vector<pid_t> OrphanedLeftoversOf(pid_t leader, const std::vector<pid_t>& outside) {
+std::optional<unsigned long long> StartTimeOf(pid_t pid) {
+  const std::optional<StatFields> fields = ReadStat(std::to_string(pid));
+  if (!fields) return std::nullopt;
+  return fields->started;
+}
+
+std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, const std::vector<pid_t>& outside) {
   std::vector<pid_t> leftovers;
-  const std::optional<StatFields> first = ReadStat(std::to_string(leader));
-  if (!first) return leftovers;
   const pid_t session = ::getsid(0);
   const pid_t own = ::getpgrp();
   struct Member {
@@ -156,7 +160,7 @@ std::vector<pid_t> OrphanedLeftoversOf(pid_t leader, const std::vector<pid_t>& o
   for (const Member& m : members) {
     const pid_t parent_group = group_of(m.fields.parent);
     const bool held = parent_group > 0 && parent_group != m.fields.group;  // the group is not orphaned
-    if (m.fields.started < first->started || held) kept_out.push_back(m.fields.group);
+    if (m.fields.started < leader_started || held) kept_out.push_back(m.fields.group);
   }
   for (const Member& m : members) {
     if (std::find(kept_out.begin(), kept_out.end(), m.fields.group) == kept_out.end()) leftovers.push_back(m.pid);

@@ -23,14 +23,18 @@ std::optional<bool> GroupHasOthers(pid_t group, pid_t leader);
 // from then on left in groups of their own, such as a shell's jobs).
 std::vector<pid_t> GroupsStartedSince(pid_t since);
 
-// What a job led by `leader` (ended, not yet reaped) left behind on its own:
-// the live processes of the caller's session in groups other than its own
-// and `outside`, each of whose members started no earlier than the leader,
-// and which are orphaned (no member has a parent in another group of the
-// session), so that no shell will stop or continue them. A signal that
-// stops a job does nothing to them but wake a read of the terminal, which
-// then fails.
-std::vector<pid_t> OrphanedLeftoversOf(pid_t leader, const std::vector<pid_t>& outside);
+// When `pid` started, in clock ticks after the boot; nullopt where it
+// cannot be read.
+std::optional<unsigned long long> StartTimeOf(pid_t pid);
+
+// What a job whose leader started at `leader_started` left behind on its
+// own: the live processes of the caller's session in groups other than its
+// own and `outside`, each of whose members started no earlier than the
+// leader, and which are orphaned (no member has a parent in another group
+// of the session), so that no shell will stop or continue them. A signal
+// that stops a job does nothing to them but wake a read of the terminal,
+// which then fails.
+std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, const std::vector<pid_t>& outside);
 
 // `sig` to each thread of `pid` (a signal to a process or group is taken by
 // one thread only, which may not be the one blocked in a read).

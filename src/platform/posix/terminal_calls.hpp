@@ -21,11 +21,14 @@ class TerminalCalls {
   virtual void GiveForeground(pid_t group) = 0;        // tcsetpgrp, SIGTTOU ignored meanwhile
   virtual pid_t OwnGroup() = 0;                        // getpgrp
   virtual void SignalGroup(pid_t group, int sig) = 0;  // kill(-group)
-  // SIGTTIN to each thread of what the ended job led by `leader` left in
-  // orphaned groups of its own making (OrphanedLeftoversOf), its own group's
-  // included: a reader there that the group's signal did not reach (another
-  // thread took it; it took a group of its own) is woken too.
-  virtual void WakeOrphanedLeftovers(pid_t leader) = 0;
+  // When the process `pid` started (clock ticks), while it can be read: an
+  // ended leader until it is reaped.
+  virtual std::optional<unsigned long long> StartTime(pid_t pid) = 0;
+  // SIGTTIN to each thread of what a job whose leader started then left in
+  // orphaned groups of its own making (OrphanedLeftoversSince), its own
+  // group's included: a reader there that the group's signal did not reach
+  // (another thread took it; it took a group of its own) is woken too.
+  virtual void WakeOrphanedLeftovers(unsigned long long leader_started) = 0;
   // Returns once no running process of `group`, nor of those woken above,
   // still has `sig` pending (a reader blocked in a read has been woken by
   // it), or after a short while.

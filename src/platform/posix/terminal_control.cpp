@@ -140,8 +140,9 @@ class RealCalls : public TerminalCalls {
   }
   pid_t OwnGroup() override { return ::getpgrp(); }
   void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
-  void WakeOrphanedLeftovers(pid_t leader) override {
-    woken_ = OrphanedLeftoversOf(leader, FindOuterGroups());
+  std::optional<unsigned long long> StartTime(pid_t pid) override { return StartTimeOf(pid); }
+  void WakeOrphanedLeftovers(unsigned long long leader_started) override {
+    woken_ = OrphanedLeftoversSince(leader_started, FindOuterGroups());
     for (const pid_t pid : woken_) SignalEachThread(pid, SIGTTIN);
   }
   void AwaitSignalTaken(pid_t group, int sig) override {
@@ -260,6 +261,12 @@ bool PosixTerminalControl::TerminalIsOurs() const {
 
 bool PosixTerminalControl::IsOuterGroup(pid_t group) const {
   return std::find(outer_groups_.begin(), outer_groups_.end(), group) != outer_groups_.end();
+}
+
+void PosixTerminalControl::WakeDeferredLeftovers() {
+  if (!leftovers_started_) return;
+  calls_.WakeOrphanedLeftovers(*leftovers_started_);
+  leftovers_started_.reset();
 }
 
 void PosixTerminalControl::ChildStarted(pid_t child) {
@@ -384,12 +391,19 @@ std::optional<TerminalEvent> PosixTerminalControl::Do(TerminalStep step) {
     case S::WakeLeftoverReaders:
       if (child_group_ > 0) {
         calls_.SignalGroup(child_group_, SIGTTIN);
-        calls_.WakeOrphanedLeftovers(child_group_);
-        // A reader woken late, on a busy machine, would still read what
-        // arrives before it runs: the cursor answer asked for next. (Keys
-        // typed later find it woken; with no question, nothing to wait for.)
+        // What the job left outside its group is found in the process table:
+        // a look of a millisecond or so, done before the cursor is asked for,
+        // or else once the next screen is painted, before a key is read. A
+        // reader woken late, on a busy machine, would still read what arrives
+        // before it runs: the cursor answer is asked for only once it has run.
+        const std::optional<unsigned long long> started = calls_.StartTime(child_group_);
         const ConsoleSteps* console = walker_.console_steps();
-        if (console == nullptr || console->AsksCursorPosition()) calls_.AwaitSignalTaken(child_group_, SIGTTIN);
+        if (console == nullptr || console->AsksCursorPosition()) {
+          if (started) calls_.WakeOrphanedLeftovers(*started);
+          calls_.AwaitSignalTaken(child_group_, SIGTTIN);
+        } else {
+          leftovers_started_ = started;
+        }
       }
       return std::nullopt;
     case S::ContinueChildGroup:

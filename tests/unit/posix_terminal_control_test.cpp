@@ -101,6 +101,13 @@ struct Rig {
     session.SetConsoleSteps(&console);
     session.Start();
   }
+  // A child started and seen to end, not yet reaped; the log from its end.
+  void EndAChild() {
+    session.HandOver();
+    session.ChildStarted(kChild);
+    calls.log.clear();
+    session.ChildEnded(false);
+  }
   // A child started and seen to its end, then the take-back.
   void RunAChild() {
     session.HandOver();
@@ -147,10 +154,7 @@ TEST(PosixTerminalControl, ATerminalTheProgramDoesNotHoldIsGivenToNobody) {
 // at once, and what the child left in its group is told to look again.
 TEST(PosixTerminalControl, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
   Rig rig;
-  rig.session.HandOver();
-  rig.session.ChildStarted(kChild);
-  rig.calls.log.clear();
-  rig.session.ChildEnded(false);
+  rig.EndAChild();
   ASSERT_GE(rig.calls.log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(rig.calls.log.begin(), rig.calls.log.begin() + 3),
             (std::vector<std::string>{"foreground 100", "signal 200 " + std::to_string(SIGTTIN), "apply raw"}));
@@ -167,10 +171,7 @@ TEST(PosixTerminalControl, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
 // wake-up is taken before it goes raw and asks.
 TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
   Rig rig;
-  rig.session.HandOver();
-  rig.session.ChildStarted(kChild);
-  rig.calls.log.clear();
-  rig.session.ChildEnded(false);
+  rig.EndAChild();
   ASSERT_EQ(rig.calls.awaited.size(), 1u);
   EXPECT_EQ(rig.calls.awaited[0].group, kChild);
   EXPECT_EQ(rig.calls.awaited[0].sig, SIGTTIN);
@@ -185,9 +186,7 @@ TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
 TEST(PosixTerminalControl, NoWaitForALeftoversWakeUpWhenNoCursorQuestionFollows) {
   Rig rig;
   rig.console.asks_position = false;
-  rig.session.HandOver();
-  rig.session.ChildStarted(kChild);
-  rig.session.ChildEnded(false);
+  rig.EndAChild();
   EXPECT_TRUE(rig.calls.awaited.empty());
   EXPECT_NE(std::find(rig.calls.log.begin(), rig.calls.log.end(), "signal 200 " + std::to_string(SIGTTIN)),
             rig.calls.log.end())

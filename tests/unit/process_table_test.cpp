@@ -133,19 +133,25 @@ TEST(ProcessTable, OnlyWhatAJobLeftInAGroupNoShellHoldsIsItsLeftover) {
     // The leftover's parent changes only once the leader has gone.
     while (ParentOf(leftover) == leader) ::poll(nullptr, 0, 1);
     const std::vector<pid_t> found = OrphanedLeftoversSince(StartTimeOf(leader).value_or(0), {});
-    const pid_t named[3] = {static_cast<pid_t>(found.size()), found.empty() ? -1 : found[0], leftover};
+    // Started while the program was stopped, it would be the operator's.
+    const unsigned long long leftover_started = StartTimeOf(leftover).value_or(0);
+    const std::vector<pid_t> while_stopped =
+        OrphanedLeftoversSince(StartTimeOf(leader).value_or(0), {}, {{leftover_started, leftover_started}});
+    const pid_t named[4] = {static_cast<pid_t>(found.size()), found.empty() ? -1 : found[0], leftover,
+                            static_cast<pid_t>(while_stopped.size())};
     (void)::write(report[1], named, sizeof named);
     ::kill(leftover, SIGKILL);
     ::kill(operators_job, SIGKILL);
     ::_exit(0);
   }
-  pid_t named[3] = {};
+  pid_t named[4] = {};
   ASSERT_EQ(::read(report[0], named, sizeof named), static_cast<ssize_t>(sizeof named));
   ::waitpid(shell, nullptr, 0);
   ::close(report[0]);
   ::close(report[1]);
   EXPECT_EQ(named[0], 1) << "the leftover alone";
   EXPECT_EQ(named[1], named[2]) << "the leftover alone";
+  EXPECT_EQ(named[3], 0) << "started while the program was stopped: the operator's";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/posix/whole_file.hpp"
@@ -138,7 +139,16 @@ std::optional<unsigned long long> StartTimeOf(pid_t pid) {
   return fields->started;
 }
 
-std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, const std::vector<pid_t>& outside) {
+unsigned long long BootTicksNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const auto ticks_per_second = static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK));
+  return static_cast<unsigned long long>(now.tv_sec) * ticks_per_second +
+         static_cast<unsigned long long>(now.tv_nsec) * ticks_per_second / 1000000000ULL;
+}
+
+std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, const std::vector<pid_t>& outside,
+                                          const std::vector<TickWindow>& windows) {
   std::vector<pid_t> leftovers;
   const pid_t session = ::getsid(0);
   const pid_t own = ::getpgrp();
@@ -160,7 +170,11 @@ std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, con
   for (const Member& m : members) {
     const pid_t parent_group = group_of(m.fields.parent);
     const bool held = parent_group > 0 && parent_group != m.fields.group;  // the group is not orphaned
-    if (m.fields.started < leader_started || held) kept_out.push_back(m.fields.group);
+    // A tick either side: the start times are counted in whole ticks.
+    const bool operators = std::any_of(windows.begin(), windows.end(), [&m](const TickWindow& w) {
+      return m.fields.started + 1 >= w.from && m.fields.started <= w.until + 1;
+    });
+    if (m.fields.started < leader_started || held || operators) kept_out.push_back(m.fields.group);
   }
   for (const Member& m : members) {
     if (std::find(kept_out.begin(), kept_out.end(), m.fields.group) == kept_out.end()) leftovers.push_back(m.pid);
@@ -186,8 +200,14 @@ void EachThread(pid_t pid, Look look) {
 
 }  // namespace
 
-void SignalEachThread(pid_t pid, int sig) {
-  EachThread(pid, [&](pid_t thread) { ::tgkill(pid, thread, sig); });
+bool SignalThreadsInARead(pid_t pid, int sig) {
+  bool signalled = false;
+  EachThread(pid, [&](pid_t thread) {
+    const std::string waits =
+        ReadWholeFile(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/wchan").c_str());
+    if (waits == "wait_woken" && ::tgkill(pid, thread, sig) == 0) signalled = true;
+  });
+  return signalled;
 }
 
 bool ProcessHasSignalPending(pid_t pid, int sig) {

@@ -33,12 +33,25 @@ std::optional<unsigned long long> StartTimeOf(pid_t pid);
 // leader, and which are orphaned (no member has a parent in another group
 // of the session), so that no shell will stop or continue them. A signal
 // that stops a job does nothing to them but wake a read of the terminal,
-// which then fails.
-std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, const std::vector<pid_t>& outside);
+// which then fails. A group with a member started within one of `windows`
+// (clock ticks, from and until: while the program was stopped and the
+// operator's shell had the terminal) is the operator's, and left out too.
+struct TickWindow {
+  unsigned long long from;
+  unsigned long long until;
+};
+std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, const std::vector<pid_t>& outside,
+                                          const std::vector<TickWindow>& windows = {});
 
-// `sig` to each thread of `pid` (a signal to a process or group is taken by
-// one thread only, which may not be the one blocked in a read).
-void SignalEachThread(pid_t pid, int sig);
+// The clock the process table's start times are counted in, now.
+unsigned long long BootTicksNow();
+
+// `sig` to each thread of `pid` that sleeps where a read of a terminal
+// waits (its wchan is wait_woken, which a few other waits share: a signal
+// at its default in an orphaned group only interrupts them, and they go
+// on); whether there was one. A signal to a process or group is taken by
+// one thread only, which may not be the one blocked in the read.
+bool SignalThreadsInARead(pid_t pid, int sig);
 
 // Whether a thread of `pid` that is not stopped has `sig` pending and not
 // blocked.

@@ -142,8 +142,10 @@ class RealCalls : public TerminalCalls {
   void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
   std::optional<unsigned long long> StartTime(pid_t pid) override { return StartTimeOf(pid); }
   void WakeOrphanedLeftovers(unsigned long long leader_started) override {
-    woken_ = OrphanedLeftoversSince(leader_started, FindOuterGroups());
-    for (const pid_t pid : woken_) SignalEachThread(pid, SIGTTIN);
+    woken_.clear();
+    for (const pid_t pid : OrphanedLeftoversSince(leader_started, FindOuterGroups(), stopped_)) {
+      if (SignalThreadsInARead(pid, SIGTTIN)) woken_.push_back(pid);
+    }
   }
   void AwaitSignalTaken(pid_t group, int sig) override {
     // 100 ms at most by the clock, however slow the looks on a busy machine.
@@ -168,14 +170,19 @@ class RealCalls : public TerminalCalls {
     // nobody could continue does not stop. (Sent to the caller's own
     // group, it is taken before kill returns.)
     const SignalSetFor at_default(SIGTSTP, SIG_DFL);
+    const unsigned long long from = BootTicksNow();
     ::kill(0, SIGTSTP);
+    // What the operator's shell starts meanwhile is the operator's, never a
+    // job's leftover.
+    stopped_.push_back({from, BootTicksNow()});
   }
   std::vector<pid_t> OuterGroups() override { return FindOuterGroups(); }
   void DieBy(int signal_number) override { DieBySignal(signal_number); }
 
  private:
   int fd_;
-  std::vector<pid_t> woken_;  // by the last WakeOrphanedLeftovers
+  std::vector<pid_t> woken_;         // by the last WakeOrphanedLeftovers
+  std::vector<TickWindow> stopped_;  // while the program was stopped
 };
 
 }  // namespace

@@ -76,29 +76,6 @@ TEST(JobControl, ACtrlZTypedRightAfterTheSelectionStopsTheUtilitysJob) {
   ExitFromMenuAfterOneStop(pty);
 }
 
-// A Ctrl+Z typed in the moment before the utility's group takes the
-// terminal makes SIGTSTP for the program's group, not the job's; so does a
-// SIGTSTP sent to the program from outside while a utility runs (this test,
-// which makes that moment last). Either way it was meant for the job.
-TEST(JobControl, ASigtstpForTheProgramWhileAUtilityRunsStopsTheUtilitysJob) {
-  BbsTree bbs;
-  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\necho went-on > '" + bbs.marker + "'\n");
-  PtySession pty;
-  pty.SetChildSetup(RunAsJob);
-  pty.Start(bbs.Environment());
-  GoToMenu(pty);
-  const pid_t program = OnlyChildOf(pty, pty.pid());
-  ASSERT_GT(program, 0);
-  pty.Type("5\r");
-  ASSERT_FALSE(WaitForProcess(pty, "sleep 1").empty()) << "the utility never ran\n" << pty.ScreenText();
-  ::kill(program, SIGTSTP);
-  ASSERT_TRUE(pty.WaitForText("[job stopped, line mode]")) << "the stop never reached the utility\n"
-                                                           << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  ExitFromMenuAfterOneStop(pty);
-}
-
 TEST(JobControl, CtrlZUnderAShellWrapperStopsTheWholeJobAndFgContinuesIt) {
   BbsTree bbs;
   // A stand-in script whose own child (the grandchild) does the waiting.

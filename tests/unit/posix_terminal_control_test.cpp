@@ -299,17 +299,6 @@ TEST(PosixTerminalControl, NothingTouchesTheTerminalAShellFurtherOutHolds) {
 
 // What each wait does with a signal, in each mode (no session: nothing is
 // suspended or continued here).
-// A SIGTSTP the program gets while its child runs (a Ctrl+Z typed just
-// before the child's group took the terminal) goes on to the child's group.
-TEST(ActOnSignal, AStopForTheProgramWhileAChildRunsGoesToTheChildsGroup) {
-  Rig rig;
-  rig.session.HandOver();
-  rig.session.ChildStarted(kChild);
-  rig.calls.log.clear();
-  EXPECT_EQ(ActOnSignal(SIGTSTP, Waiter::Child, &rig.session, TerminalMode::Child), SignalVerdict::None);
-  EXPECT_EQ(rig.calls.log, std::vector<std::string>{"signal 200 " + std::to_string(SIGTSTP)});
-}
-
 TEST(ActOnSignal, WhatEachWaitDoesWithASignal) {
   using V = SignalVerdict;
   struct Row {
@@ -328,7 +317,6 @@ TEST(ActOnSignal, WhatEachWaitDoesWithASignal) {
       {TerminalMode::Child, SIGWINCH, V::LeftForTheChildWait, V::KeepForLater},
       {TerminalMode::Child, SIGCHLD, V::LeftForTheChildWait, V::None},
       {TerminalMode::Child, SIGINT, V::None, V::None},
-      {TerminalMode::Child, SIGTSTP, V::LeftForTheChildWait, V::None},
       {TerminalMode::StoppedWithChild, SIGTERM, V::None, V::EndTheJob},
   };
   for (const Row& row : rows) {

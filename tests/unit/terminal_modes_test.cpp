@@ -171,7 +171,7 @@ TEST(SignalRoutes, WhatEachSignalDoesInEachMode) {
       {M::Operator, SIGTERM, A::End},
       {M::StoppedAtMenu, SIGTERM, A::End},
       {M::Raw, SIGTSTP, A::Suspend},
-      {M::Child, SIGTSTP, A::StopChild},  // meant for the job: it came before the job held the terminal
+      {M::Child, SIGTSTP, A::Ignore},
       {M::StoppedAtMenu, SIGTSTP, A::Ignore},
       {M::Raw, SIGCONT, A::Continue},
       {M::Child, SIGCONT, A::Ignore},

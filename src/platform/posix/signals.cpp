@@ -33,10 +33,7 @@ constexpr RouteRow kRoutes[] = {
     {SIGCHLD, {A::ChildChanged, A::ChildChanged, A::ChildChanged, A::ChildChanged, A::ChildChanged}},
     // A Ctrl+Z typed while the child has the terminal stops the child; the
     // program follows it when the wait sees the stop.
-    // A Ctrl+Z that reaches the program while a child runs came in the
-    // moment before the child's group took the terminal (or from outside):
-    // it was meant for the child's job.
-    {SIGTSTP, {A::Ignore, A::Suspend, A::StopChild, A::Ignore, A::Ignore}},
+    {SIGTSTP, {A::Ignore, A::Suspend, A::Ignore, A::Ignore, A::Ignore}},
     {SIGCONT, {A::Ignore, A::Continue, A::Ignore, A::Ignore, A::Ignore}},
     {SIGWINCH, {A::Ignore, A::WindowChanged, A::KeepForLater, A::KeepForLater, A::KeepForLater}},
     {SIGPIPE, {A::Ignore, A::Ignore, A::Ignore, A::Ignore, A::Ignore}},

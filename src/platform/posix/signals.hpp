@@ -35,7 +35,6 @@ enum class SignalAction {
   ForwardToChild,  // an end: passed on to the child, which is escalated until it ends
   ChildChanged,    // SIGCHLD: the wait for the child looks again
   KeepForLater,    // taken after the child
-  StopChild,       // a stop meant for the child's job: passed on to its group
   Ignore,          // SIG_IGN (a child gets the default back)
   Crash,           // put the terminal back and die
 };

@@ -209,10 +209,6 @@ SignalVerdict ActOnSignal(int signal_number, Waiter waiter, PosixTerminalControl
       return SignalVerdict::None;
     case SignalAction::ForwardToChild: return for_child ? SignalVerdict::EndTheJob : leave_for_child();
     case SignalAction::KeepForLater: return for_child ? SignalVerdict::KeepForLater : leave_for_child();
-    case SignalAction::StopChild:
-      if (!for_child) return leave_for_child();
-      if (control) control->StopChildsJob();
-      return SignalVerdict::None;
     case SignalAction::ChildChanged: {
       // A stop is told only by SIGCHLD: the child's wait looks again.
       const bool child_modes = mode == TerminalMode::Child || mode == TerminalMode::StoppedWithChild;
@@ -272,10 +268,6 @@ bool PosixTerminalControl::TerminalIsOurs() const {
 
 bool PosixTerminalControl::IsOuterGroup(pid_t group) const {
   return std::find(outer_groups_.begin(), outer_groups_.end(), group) != outer_groups_.end();
-}
-
-void PosixTerminalControl::StopChildsJob() {
-  if (child_ > 0) calls_.SignalGroup(child_group_, SIGTSTP);
 }
 
 void PosixTerminalControl::WakeDeferredLeftovers() {

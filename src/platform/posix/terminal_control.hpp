@@ -101,9 +101,6 @@ class PosixTerminalControl : public TerminalControl {
   void Suspend();
   // SIGCONT at a prompt.
   void Continued() { Fire(ContinueEvent()); }
-  // SIGTSTP to the running child's group, as the Ctrl+Z it stands for would
-  // have reached it there; its wait then follows the stop.
-  void StopChildsJob();
   // The end's row; an end by a signal dies by it at its last step.
   void End(int signal_number);
 

@@ -61,9 +61,14 @@ TEST(JobControl, CtrlZInAUtilityStopsTheJobAndFgContinuesIt) {
   ExitFromMenuAfterOneStop(pty);
 }
 
+// The utility is no shell script: a stop that lands while a shell is inside
+// a vfork (dash runs `sleep` so) stops the vfork's child before its exec
+// and leaves the shell waiting for it, never stopped itself, under any job
+// control; a Ctrl+Z typed in the same burst as the selection can land there.
 TEST(JobControl, ACtrlZTypedRightAfterTheSelectionStopsTheUtilitysJob) {
   BbsTree bbs;
-  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/bin/sh\nsleep 1\necho went-on > '" + bbs.marker + "'\n");
+  WriteExecutable(bbs.drive + "/WC30/WCFILE", "#!/usr/bin/python3\nimport time\ntime.sleep(1)\nopen('" + bbs.marker +
+                                                  "', 'w').write('went-on\\n')\n");
   PtySession pty;
   pty.SetChildSetup(RunAsJob);
   pty.Start(bbs.Environment());

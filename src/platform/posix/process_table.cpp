@@ -47,16 +47,6 @@ std::optional<StatFields> ReadStat(const std::string& pid) {
   return fields;
 }
 
-}  // namespace
-
-pid_t ParentOf(pid_t pid) {
-  if (pid == ::getpid()) return ::getppid();
-  const std::optional<StatFields> fields = ReadStat(std::to_string(pid));
-  return fields ? fields->parent : -1;
-}
-
-namespace {
-
 // Calls `look` with each live process's pid and fields until it returns
 // true; false where there is no /proc.
 template <typename Look>
@@ -74,7 +64,36 @@ bool EachProcess(Look look) {
   return true;
 }
 
+// A signal mask field of /proc/PID/status ("SigPnd:\t0000000000000100"), 0
+// where it is missing.
+unsigned long long MaskField(std::string_view status, std::string_view name) {
+  const std::string field = "\n" + std::string(name) + ":";
+  const std::size_t at = status.find(field);
+  if (at == std::string_view::npos) return 0;
+  return std::strtoull(std::string(status.substr(at + field.size(), 32)).c_str(), nullptr, 16);
+}
+
+// Calls `look` with the number of each thread of `pid`.
+template <typename Look>
+void EachThread(pid_t pid, Look look) {
+  DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (tasks == nullptr) return;
+  while (const dirent* entry = ::readdir(tasks)) {
+    const std::string name = entry->d_name;
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+      look(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  ::closedir(tasks);
+}
+
 }  // namespace
+
+pid_t ParentOf(pid_t pid) {
+  if (pid == ::getpid()) return ::getppid();
+  const std::optional<StatFields> fields = ReadStat(std::to_string(pid));
+  return fields ? fields->parent : -1;
+}
 
 std::optional<bool> GroupHasOthers(pid_t group, pid_t leader) {
   bool found = false;
@@ -101,19 +120,6 @@ std::vector<pid_t> GroupsStartedSince(pid_t since) {
   });
   return groups;
 }
-
-namespace {
-
-// A signal mask field of /proc/PID/status ("SigPnd:\t0000000000000100"), 0
-// where it is missing.
-unsigned long long MaskField(std::string_view status, std::string_view name) {
-  const std::string field = "\n" + std::string(name) + ":";
-  const std::size_t at = status.find(field);
-  if (at == std::string_view::npos) return 0;
-  return std::strtoull(std::string(status.substr(at + field.size(), 32)).c_str(), nullptr, 16);
-}
-
-}  // namespace
 
 bool SignalAwaitsTaking(std::string_view status, int sig) {
   const unsigned long long bit = 1ULL << (sig - 1);
@@ -181,24 +187,6 @@ std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, con
   }
   return leftovers;
 }
-
-namespace {
-
-// Calls `look` with the number of each thread of `pid`.
-template <typename Look>
-void EachThread(pid_t pid, Look look) {
-  DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
-  if (tasks == nullptr) return;
-  while (const dirent* entry = ::readdir(tasks)) {
-    const std::string name = entry->d_name;
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
-      look(static_cast<pid_t>(std::stol(name)));
-    }
-  }
-  ::closedir(tasks);
-}
-
-}  // namespace
 
 bool SignalThreadsInARead(pid_t pid, int sig) {
   bool signalled = false;

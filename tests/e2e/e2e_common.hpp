@@ -47,6 +47,13 @@ struct BbsTree {
     env.push_back("KALDOREX_DRIVE_C=" + drive);
     return env;
   }
+  // With `shell` as the shell drop's, its prompt "shell$ " to wait for.
+  std::vector<std::string> ShellDropEnvironment(const std::string& shell = "/bin/dash") const {
+    auto env = Environment();
+    SetValue(env, "SHELL", shell);
+    env.push_back("PS1=shell$ ");
+    return env;
+  }
   // Waits, reading the terminal, until `path` exists and is not empty.
   bool WaitForFile(PtySession& pty, const std::string& path, int timeout_ms = 10000) const {
     return pty.WaitUntil(

@@ -98,6 +98,20 @@ std::size_t FindInOrder(const std::string& flat, const std::vector<std::string>&
   return at;
 }
 
+// Chooses `selection` at the menu and sees its launch fail: `lines` on the
+// screen in this order (`what` names the case), the pause's line after them.
+void ExpectFailureLinesThenThePause(PtySession& pty, const std::string& selection,
+                                    const std::vector<std::string>& lines, const std::string& what) {
+  pty.Type(selection + "\r");
+  ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << selection << "\n" << pty.ScreenText();
+  pty.Settle(100);
+  const std::string flat = FlatScreen(pty);
+  std::string missing;
+  const std::size_t at = FindInOrder(flat, lines, missing);
+  ASSERT_NE(at, std::string::npos) << what << ": [" << missing << "]\n" << pty.ScreenText();
+  EXPECT_NE(flat.find(kReturnToMenu, at), std::string::npos) << pty.ScreenText();
+}
+
 // A launch that found no program, or named no drive, says under the
 // interpreter's message what it looked for and where (the drive's line
 // first), then waits as every failed launch does.
@@ -119,14 +133,8 @@ TEST(FailuresShown, AProgramNotFoundAndADriveNotMappedAreNamedWithWhereToLook) {
     PtySession pty;
     pty.Start(bbs.Environment(), "/");
     GoToMenu(pty, "WC30", c.drive);
-    pty.Type(std::string(c.selection) + "\r");
-    ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << c.selection << "\n" << pty.ScreenText();
-    pty.Settle(100);
-    const std::string flat = FlatScreen(pty);
-    std::string missing;
-    const std::size_t at = FindInOrder(flat, c.lines, missing);
-    ASSERT_NE(at, std::string::npos) << c.drive << " " << c.selection << ": [" << missing << "]\n" << pty.ScreenText();
-    EXPECT_NE(flat.find(kReturnToMenu, at), std::string::npos) << pty.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFailureLinesThenThePause(pty, c.selection, c.lines, std::string(c.drive) + " " + c.selection));
     pty.Type("k");
     ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
     pty.Settle(50);
@@ -157,14 +165,7 @@ TEST(FailuresShown, OnASilentTerminalTheFailureLinesFollowWhatTheChildWrote) {
     pty.SetAnswerReports(false);
     pty.Start(bbs.Environment(), "/");
     GoToMenu(pty);
-    pty.Type(std::string(c.selection) + "\r");
-    ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << c.selection << "\n" << pty.ScreenText();
-    pty.Settle(100);
-    const std::string flat = FlatScreen(pty);
-    std::string missing;
-    const std::size_t at = FindInOrder(flat, c.lines, missing);
-    ASSERT_NE(at, std::string::npos) << c.selection << ": [" << missing << "]\n" << pty.ScreenText();
-    EXPECT_NE(flat.find(kReturnToMenu, at), std::string::npos) << pty.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureLinesThenThePause(pty, c.selection, c.lines, c.selection));
     pty.Type("k");
     ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }))
         << pty.ScreenText();

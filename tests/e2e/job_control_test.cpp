@@ -214,9 +214,7 @@ TEST(JobControl, AnEndSignalWhileAShellDropsJobHoldsTheTerminalEndsTheProgram) {
       const std::string name = std::string(shell) + " " + std::to_string(signal_number);
       BbsTree bbs;
       std::ofstream(bbs.home + "/.bashrc") << "PS1='shell$ '\n";
-      auto env = bbs.Environment();
-      SetValue(env, "SHELL", shell);
-      env.push_back("PS1=shell$ ");
+      const auto env = bbs.ShellDropEnvironment(shell);
       PtySession pty;
       pty.SetChildSetup(RunAsJob);  // the operator's interactive shell
       pty.Start(env);
@@ -289,9 +287,7 @@ TEST(JobControl, AnEndWhileAUtilityRunsEndsItsWholeJob) {
 
 TEST(JobControl, SigtermLeavesNoJobOfTheShellDropBehind) {
   BbsTree bbs;
-  auto env = bbs.Environment();
-  SetValue(env, "SHELL", "/bin/dash");
-  env.push_back("PS1=shell$ ");
+  const auto env = bbs.ShellDropEnvironment();
   PtySession pty;
   pty.Start(env);
   GoToMenu(pty);

@@ -47,8 +47,6 @@ std::vector<pid_t> PidsIn(const std::string& path, bool* ready = nullptr) {
   return pids;
 }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
 bool Ready(const std::string& path) {
   bool ready = false;
   PidsIn(path, &ready);
@@ -213,9 +211,7 @@ TEST(LeftoverReaders, WhatACommandInTheShellDropLeavesReadsNothingAfterTheDrop) 
   WriteFile(taken, "");
   const std::string leaves = bbs.tmp.path() + "/leaves";
   WriteExecutable(leaves, ScriptHead(pids) + CatReader(taken) + "echo ready >> \"$PIDS\"\n");
-  auto env = bbs.Environment();
-  SetValue(env, "SHELL", "/bin/dash");
-  env.push_back("PS1=shell$ ");
+  const auto env = bbs.ShellDropEnvironment();
   PtySession pty;
   const LeftoversKilled killed{pty, pids};
   pty.Start(env);

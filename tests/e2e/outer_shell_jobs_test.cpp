@@ -58,16 +58,6 @@ struct NotingJobsKilled {
   }
 };
 
-void GoToMenu(TmuxSession& tmux) {
-  ASSERT_TRUE(tmux.WaitForText("Please enter your WC HOME directory:")) << tmux.Screen();
-  tmux.Type("WC30\r");
-  ASSERT_TRUE(tmux.WaitForText("Please enter the drive letter WC is on:")) << tmux.Screen();
-  tmux.Type("C:\r");
-  const bool at_menu = test::PassToMenu([&tmux](std::string_view key) { tmux.Type(key); },
-                                        [&tmux](std::string_view text) { return tmux.WaitForText(text); });
-  ASSERT_TRUE(at_menu) << tmux.Screen();
-}
-
 // The operator stops the program during a utility and starts two jobs: a
 // plain background job of the shell, and one started the usual way for a
 // job meant to outlive the shell's control, `( command & )`, whose group
@@ -125,9 +115,7 @@ TEST(OuterShellJobs, ABackgroundJobLeftByTheShellDropThatReadsNothingIsNotSignal
   WriteExecutable(job, kNotingJob);
   const std::string log = bbs.tmp.path() + "/drop_job.log";
   const NotingJobsKilled killed{{log}};
-  auto env = bbs.Environment();
-  SetValue(env, "SHELL", "/bin/dash");
-  env.push_back("PS1=shell$ ");
+  const auto env = bbs.ShellDropEnvironment();
   PtySession pty;
   pty.Start(env);
   GoToMenu(pty);

@@ -144,5 +144,6 @@ class TempDir {
 
 using test::ReadFile;
 using test::WriteExecutable;
+using test::WriteFile;
 
 }  // namespace kx::e2e

@@ -7,17 +7,6 @@
 namespace kx::e2e {
 namespace {
 
-// Through the set-up answers, the key pause, the title and about screens.
-void GoToMenu(TmuxSession& tmux) {
-  ASSERT_TRUE(tmux.WaitForText("Please enter your WC HOME directory:")) << tmux.Screen();
-  tmux.Type("WC30\r");
-  ASSERT_TRUE(tmux.WaitForText("Please enter the drive letter WC is on:")) << tmux.Screen();
-  tmux.Type("C:\r");
-  const bool at_menu = test::PassToMenu([&tmux](std::string_view key) { tmux.Type(key); },
-                                        [&tmux](std::string_view text) { return tmux.WaitForText(text); });
-  ASSERT_TRUE(at_menu) << tmux.Screen();
-}
-
 // A utility that leaves a terminal mode on: the menu paints in the
 // program's modes again, and the operator's shell gets the terminal
 // without it (with insert mode on, its recalled command line is typed over).

@@ -14,6 +14,7 @@
 
 #include "e2e/pty_harness.hpp"
 #include "support/processes.hpp"
+#include "support/way_to_menu.hpp"
 
 namespace kx::e2e {
 
@@ -109,5 +110,16 @@ class TmuxSession {
   std::string socket_;
   std::string config_;
 };
+
+// Through the set-up answers, the key pause, the title and about screens.
+inline void GoToMenu(TmuxSession& tmux) {
+  ASSERT_TRUE(tmux.WaitForText("Please enter your WC HOME directory:")) << tmux.Screen();
+  tmux.Type("WC30\r");
+  ASSERT_TRUE(tmux.WaitForText("Please enter the drive letter WC is on:")) << tmux.Screen();
+  tmux.Type("C:\r");
+  const bool at_menu = test::PassToMenu([&tmux](std::string_view key) { tmux.Type(key); },
+                                        [&tmux](std::string_view text) { return tmux.WaitForText(text); });
+  ASSERT_TRUE(at_menu) << tmux.Screen();
+}
 
 }  // namespace kx::e2e

@@ -23,9 +23,12 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// A file holding `text`, in place of what it held.
+inline void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
 // A script or a program that anyone may run, holding `text`.
 inline void WriteExecutable(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
+  WriteFile(path, text);
   ::chmod(path.c_str(), 0755);
 }
 

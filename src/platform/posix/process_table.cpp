@@ -130,10 +130,7 @@ bool SignalAwaitsTaking(std::string_view status, int sig) {
 bool GroupHasSignalPending(pid_t group, int sig) {
   bool pending = false;
   EachProcess([&](pid_t pid, const StatFields& fields) {
-    // A stopped process takes no signal until it is continued.
-    const bool stopped = fields.state == 'T' || fields.state == 't';
-    pending = fields.group == group && !stopped &&
-              SignalAwaitsTaking(ReadWholeFile(("/proc/" + std::to_string(pid) + "/status").c_str()), sig);
+    pending = fields.group == group && ProcessHasSignalPending(pid, sig);
     return pending;
   });
   return pending;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The start against dialog --menu, the memory at the first screen, and the
-// first return from a utility on a terminal that never answers.
+// first return from a failed utility on a terminal that never answers.
 #include <unistd.h>
 
 #include <csignal>
@@ -84,12 +84,13 @@ void MeasureStartToScreen(const Tools& tools) {
   Add({"start: peak RSS (median of 21)", m, md, "dialog --menu", "MB", "<= 0.6 dialog", m <= 0.6 * md});
 }
 
-// The first return from a utility (selection 5, a program that only ends):
+// The first return from a utility (selection 5, a program that only fails)
+// to the failure pause, the one return that asks where the cursor was left:
 // on a terminal that never answers the cursor report, against one that does.
 void MeasureFirstReturn(const Tools& tools) {
   const std::string drive = tools.tmp + "/first-return";
   fs::create_directories(drive + "/WC30");
-  fs::create_symlink("/bin/true", drive + "/WC30/WCFILE");
+  fs::create_symlink("/bin/false", drive + "/WC30/WCFILE");
   auto env = Environment(tools.tmp);
   env.push_back("KALDOREX_DRIVE_C=" + drive);
   auto first_return = [&](bool answers) -> double {
@@ -104,7 +105,7 @@ void MeasureFirstReturn(const Tools& tools) {
     const std::size_t from = p.output().size();
     const auto t0 = Clock::now();
     p.Write("5\r");
-    if (!p.ReadUntil("selection...", from)) return -1;
+    if (!p.ReadUntil("Press any key to return to the menu", from)) return -1;
     return MsSince(t0);
   };
   std::vector<double> silent, answering;
@@ -113,7 +114,7 @@ void MeasureFirstReturn(const Tools& tools) {
     if (const double ms = first_return(true); ms >= 0) answering.push_back(ms);
   }
   const double s = Median(silent), a = Median(answering);
-  Add({"start: first return from a utility, silent terminal", s, a, "one that answers", "ms", "<= 1.1",
+  Add({"start: first return from a failed utility, silent terminal", s, a, "one that answers", "ms", "<= 1.1",
        !silent.empty() && s <= 1.1 * a});
 }
 

@@ -38,13 +38,13 @@ constexpr std::array<UtilityRow, 9> kUtilities = {{
 // drive and directory they set stay current for the next.
 void LaunchUtility(const UtilityRow& row, const LaunchSettings& settings, Services& s) {
   system::RunOutcome outcome;
-  if (!row.clear_command.empty()) outcome.Add(s.runner.Run(row.clear_command));
+  if (!row.clear_command.empty()) s.runner.RunInLaunch(row.clear_command, outcome);
   const std::string drive_command = settings.drive_spec;
   const std::string directory_command = std::string(row.directory_prefix) + settings.home_directory;
-  outcome.Add(s.runner.Run(drive_command));
-  outcome.Add(s.runner.Run(row.root_command));
-  outcome.Add(s.runner.Run(directory_command));
-  outcome.Add(s.runner.Run(row.program));
+  s.runner.RunInLaunch(drive_command, outcome);
+  s.runner.RunInLaunch(row.root_command, outcome);
+  s.runner.RunInLaunch(directory_command, outcome);
+  s.runner.RunInLaunch(row.program, outcome);
   // A failure is shown until a key is pressed; the drop to DOS never waits.
   s.runner.PauseIfFailed(outcome);
 }

@@ -37,6 +37,9 @@ class ConsoleSteps {
   virtual void SendReset() = 0;           // the modes a child may leave set, back to the program's
   virtual void ForgetScreen() = 0;        // nothing the terminal shows is known any more
   virtual void Repaint() = 0;             // the whole screen, now
+  // How the child ended, told before the take-back's steps: `failed` when
+  // by a signal or with a status other than 0.
+  virtual void ChildEndSeen(bool /*failed*/) {}
   // Whether the take-back's AskCursorPosition will ask the terminal (not
   // when the next screen clears): what answers then must reach nobody else.
   virtual bool AsksCursorPosition() const { return true; }

@@ -22,11 +22,11 @@ class CommandRunner::LenderForRun : public TerminalLender {
   // Where the child leaves the cursor is asked for only when the next
   // screen goes on from there: one that clears moves absolutely anyway.
   LenderForRun(platform::Terminal* terminal, platform::TerminalSession& without_terminal, TextConsoleSteps& steps,
-               NextScreen next)
+               TextConsoleSteps::PositionWanted wanted)
       : terminal_(terminal), without_terminal_(without_terminal), steps_(steps) {
-    steps_.SetPositionNeeded(next == NextScreen::GoesOnWhereLeft);
+    steps_.WantPosition(wanted);
   }
-  ~LenderForRun() override { steps_.SetPositionNeeded(true); }
+  ~LenderForRun() override { steps_.WantPosition(TextConsoleSteps::PositionWanted::Always); }
   LenderForRun(const LenderForRun&) = delete;
   LenderForRun& operator=(const LenderForRun&) = delete;
 
@@ -40,9 +40,12 @@ class CommandRunner::LenderForRun : public TerminalLender {
     }
   }
 
-  void TakeBack() {
+  // `failed`: the run failed without a child's end to say so (a message
+  // of the interpreter's own); a child's end has been told already.
+  void TakeBack(bool failed) {
     if (!handed_over_) return;
     handed_over_ = false;
+    if (failed) steps_.ChildEndSeen(true);
     if (terminal_) {
       terminal_->TakeBack();
     } else {
@@ -68,11 +71,24 @@ CommandRunner::CommandRunner(console::TextConsole& console, console::Keyboard& k
       without_terminal_(without_terminal) {}
 
 RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where where) {
+  return RunCommand(command, next, nullptr, where);
+}
+
+void CommandRunner::RunInLaunch(std::string_view command, RunOutcome& launch, Where where) {
+  launch.Add(RunCommand(command, NextScreen::GoesOnWhereLeft, &launch, where));
+}
+
+RunOutcome CommandRunner::RunCommand(std::string_view command, NextScreen next, const RunOutcome* launch, Where where) {
   platform::ServiceCall call(where);
   if (command.size() > kMaxCommandLength) throw platform::Failure(FailureCode::IllegalFunctionCall);
 
   const std::vector<std::string>& environment = host_.environment->Entries();
-  LenderForRun lender(host_.terminal, without_terminal_, console_steps_, next);
+  using Wanted = TextConsoleSteps::PositionWanted;
+  Wanted wanted = Wanted::Never;
+  if (next == NextScreen::GoesOnWhereLeft) {
+    wanted = launch == nullptr || launch->Failed() ? Wanted::Always : Wanted::IfChildFails;
+  }
+  LenderForRun lender(host_.terminal, without_terminal_, console_steps_, wanted);
   LaunchResult result;
   RunOutcome outcome;
   // Only an entry spelled exactly COMSPEC= names another interpreter.
@@ -101,7 +117,7 @@ RunOutcome CommandRunner::Run(std::string_view command, NextScreen next, Where w
     lender.HandOver();
     host_.launcher->WriteAsChild(*no87 + "\r\n");
   }
-  lender.TakeBack();
+  lender.TakeBack(outcome.Failed() || result.outcome != LaunchResult::Outcome::Ran);
 
   switch (result.outcome) {
     case LaunchResult::Outcome::Ran: return outcome;

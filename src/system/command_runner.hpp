@@ -37,6 +37,13 @@ class CommandRunner {
     return Run(command, NextScreen::GoesOnWhereLeft, where);
   }
   RunOutcome Run(std::string_view command, NextScreen next, Where where = Where::Current());
+  // One run of a launch, its outcome added to the launch's. The screen
+  // after the launch goes on where the child left the cursor only when the
+  // launch failed (the failure pause); otherwise the menu clears it. So
+  // where the child left the cursor is asked only once the launch has
+  // failed: a question that is not needed could only be answered late, on
+  // a slow link behind what the child wrote, into the next child's input.
+  void RunInLaunch(std::string_view command, RunOutcome& launch, Where where = Where::Current());
   // After the runs of a launch, on a terminal that is both standard input
   // and output: when one failed, a line naming the program that failed and
   // its status or signal, then a wait for any key, so that what was said
@@ -45,6 +52,10 @@ class CommandRunner {
 
  private:
   class LenderForRun;
+
+  // `launch`: the outcome of the launch's runs before this one, or none
+  // when the run is not part of a launch.
+  RunOutcome RunCommand(std::string_view command, NextScreen next, const RunOutcome* launch, Where where);
 
   // The lines a failed launch shows above the pause, the pause's own last.
   static std::vector<std::string> FailureLines(const RunOutcome& outcome);

@@ -6,7 +6,7 @@ namespace kx::system {
 // Where the child left the cursor becomes the print position; a terminal
 // that does not say leaves the cursor hidden until the program places it.
 void TextConsoleSteps::AskCursorPosition() {
-  if (!position_needed_) {
+  if (!AsksCursorPosition()) {
     console_.HideCursor();
     return;
   }

@@ -34,16 +34,25 @@ class TextConsoleSteps : public platform::ConsoleSteps {
 
   // Whether a take-back asks where the child left the cursor: not when the
   // next screen clears and places everything itself (the menu after a shell
-  // drop), which would only wait for the answer.
-  void SetPositionNeeded(bool needed) { position_needed_ = needed; }
-  bool AsksCursorPosition() const override { return position_needed_; }
+  // drop), which would only wait for the answer; when the next screen
+  // depends on how the child ends, only once it has failed.
+  enum class PositionWanted { Always, IfChildFails, Never };
+  void WantPosition(PositionWanted wanted) {
+    wanted_ = wanted;
+    child_failed_ = false;
+  }
+  void ChildEndSeen(bool failed) override { child_failed_ = failed; }
+  bool AsksCursorPosition() const override {
+    return wanted_ == PositionWanted::Always || (wanted_ == PositionWanted::IfChildFails && child_failed_);
+  }
 
  private:
   console::TextConsole& console_;
   console::Keyboard& keyboard_;
   platform::Terminal* terminal_;
   platform::ByteSource* stdin_;
-  bool position_needed_ = true;
+  PositionWanted wanted_ = PositionWanted::Always;
+  bool child_failed_ = false;
 };
 
 }  // namespace kx::system

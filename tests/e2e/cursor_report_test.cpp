@@ -32,14 +32,19 @@ bool AnswersDelivered(PtySession& pty) {
 
 std::size_t QuestionsAsked(const PtySession& pty) { return Count(pty.output(), test::kCursorQuery); }
 
-// WCFILE (selection 5) ends at once the first `quick_runs` times; after that
-// it asks for a name, reads one line, and keeps what it read.
+// WCFILE (selection 5) ends at once the first `quick_runs` times, after
+// `listing_lines` lines of a listing, with `quick_status`; after that it
+// asks for a name, reads one line, and keeps what it read.
 struct NameReadingBbs : BbsTree {
-  explicit NameReadingBbs(int quick_runs) {
-    WriteExecutable(drive + "/WC30/WCFILE", "#!/bin/sh\nruns=$(cat '" + runs + "' 2>/dev/null || echo 0)\n" +
-                                                "echo $((runs + 1)) > '" + runs + "'\n" + "if [ \"$runs\" -lt " +
-                                                std::to_string(quick_runs) + " ]; then exit 0; fi\n" +
-                                                "printf 'name? '\nread line\necho \"[$line]\" > '" + marker + "'\n");
+  explicit NameReadingBbs(int quick_runs, int listing_lines = 0, int quick_status = 0) {
+    WriteExecutable(drive + "/WC30/WCFILE",
+                    "#!/bin/sh\nruns=$(cat '" + runs + "' 2>/dev/null || echo 0)\n" + "echo $((runs + 1)) > '" + runs +
+                        "'\n" + "if [ \"$runs\" -lt " + std::to_string(quick_runs) +
+                        " ]; then\n  i=0\n  while [ $i -lt " + std::to_string(listing_lines) +
+                        " ]; do echo \"file area $i: 214 files, 18 new, last upload 31-12-26 by the sysop\"; "
+                        "i=$((i + 1)); done\n  exit " +
+                        std::to_string(quick_status) + "\nfi\n" + "printf 'name? '\nread line\necho \"[$line]\" > '" +
+                        marker + "'\n");
   }
   std::string runs = tmp.path() + "/runs";
 };
@@ -50,27 +55,32 @@ TEST(CursorReport, ALateAnswerIsNeverTypedIntoAUtility) {
   struct Case {
     const char* name;
     test::PtyLink link;
-    int quick_runs;  // launches before the one that reads
+    int quick_runs;  // launches before the one that reads, each failing
   };
   const Case cases[] = {
       // Asked with the first paint; the operator reaches the launch first.
       {"the first question, answered 1.2 s late", Late(1200), 0},
-      // Asked on the way back from a utility; the next one is chosen at once.
+      // Asked on the way back from a utility that failed, for the pause;
+      // the next one is chosen at once.
       {"a take-back's question over a 600 ms round trip", Late(600), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NameReadingBbs bbs(c.quick_runs);
+    NameReadingBbs bbs(c.quick_runs, 0, 3);
     PtySession pty;
     pty.SetLink(c.link);
     pty.Start(bbs.Environment());
     GoToMenu(pty);
     for (int i = 0; i < c.quick_runs; ++i) {
+      const std::size_t asked = QuestionsAsked(pty);
       pty.Type("5\r");
       ASSERT_TRUE(
           pty.WaitUntil([&] { return fs::exists(bbs.runs) && ReadFile(bbs.runs) == std::to_string(i + 1) + "\n"; }));
-      ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-      pty.Settle(20);
+      ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << pty.ScreenText();
+      ASSERT_GT(QuestionsAsked(pty), asked) << "the take-back asked nothing";
+      pty.Type("k");
+      ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }))
+          << pty.ScreenText();
     }
     pty.Type("5\r");
     ASSERT_TRUE(pty.WaitForOutput("name? ")) << pty.ScreenText();
@@ -85,10 +95,38 @@ TEST(CursorReport, ALateAnswerIsNeverTypedIntoAUtility) {
   }
 }
 
-// The same for the shell drop chosen right after a utility: its command
-// line would begin with the answer, and the command fail.
+// On a modem line what a utility wrote reaches the terminal long after the
+// utility has ended, and a question sent behind it is answered only then:
+// later than any wait for it that keeps a launch quick. The operator, who
+// knows the menu, types the next selection while the listing still comes
+// in; that utility would read the answer in its line.
+TEST(CursorReport, AnAnswerQueuedBehindAUtilitysListingReachesNoOtherUtility) {
+  NameReadingBbs bbs(1, 400);  // about 32 KB: 3 s at 9600 bytes a second
+  PtySession pty;
+  pty.SetLink(Paced(9600));
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle();
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return fs::exists(bbs.runs) && ReadFile(bbs.runs) == "1\n"; })) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForOutput("file area 0:")) << pty.ScreenText();
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitForOutput("name? ", 30000)) << pty.ScreenText();
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle(300);
+  pty.Type("yes\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?", 20000)) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
+// The same for the shell drop chosen right after a failed utility's pause:
+// its command line would begin with the answer, and the command fail.
 TEST(CursorReport, ALateAnswerIsNeverTypedIntoTheShellDrop) {
-  BbsTree bbs("#!/bin/sh\nexit 0\n");
+  BbsTree bbs("#!/bin/sh\nexit 3\n");
   auto env = bbs.Environment();
   env.push_back("PS1=shell$ ");
   PtySession pty;
@@ -96,7 +134,7 @@ TEST(CursorReport, ALateAnswerIsNeverTypedIntoTheShellDrop) {
   pty.Start(env);
   GoToMenu(pty);
   ASSERT_TRUE(AnswersDelivered(pty));
-  pty.Type("5\r10\r");  // one burst: the utility, then the drop
+  pty.Type("5\rk10\r");  // one burst: the utility, the key for its pause, then the drop
   ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
   ASSERT_TRUE(AnswersDelivered(pty));
   pty.Settle(100);
@@ -152,25 +190,47 @@ TEST(CursorReport, OnlyAKeyEndsThePauseAfterAFailedLaunchOnASlowLink) {
 
 // One answer that comes back after its wait (the link got slower for a
 // moment) is a miss, not a terminal that never answers: once that answer
-// is in, the next return from a utility asks again.
+// is in, the next return from a failed utility asks again.
 TEST(CursorReport, AfterOneLateAnswerTheTerminalIsAskedAgain) {
-  BbsTree bbs("#!/bin/sh\nexit 0\n");
+  BbsTree bbs("#!/bin/sh\nexit 3\n");
   PtySession pty;
   // The first answer at once, the second 1.5 s late, the rest at once.
   pty.SetLink(test::PtyLink{{0, 1500, 0}, 0});
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   ASSERT_EQ(QuestionsAsked(pty), 1u) << "the question with the first paint";
-  pty.Type("5\r");
-  ASSERT_TRUE(pty.WaitUntil([&] { return QuestionsAsked(pty) == 2; })) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  const auto launch_and_return = [&] {
+    pty.Type("5\r");
+    ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << pty.ScreenText();
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle();
+    pty.Type("k");
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }))
+        << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle();
+  };
+  launch_and_return();
+  ASSERT_EQ(QuestionsAsked(pty), 2u) << pty.ScreenText();
+  launch_and_return();
+  EXPECT_EQ(QuestionsAsked(pty), 3u) << "after one late answer the terminal was never asked again";
+  ExitFromMenu(pty);
+}
+
+// A launch that went well returns to the menu, which clears the screen and
+// places everything: where the utility left the cursor is not asked.
+TEST(CursorReport, TheWayBackFromAUtilityThatWentWellAsksNothing) {
+  BbsTree bbs("#!/bin/sh\necho listing\nexit 0\n");
+  PtySession pty;
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
   ASSERT_TRUE(AnswersDelivered(pty));
-  pty.Settle();
+  const std::size_t asked = QuestionsAsked(pty);
+  const std::size_t from = pty.output().size();
   pty.Type("5\r");
-  EXPECT_TRUE(pty.WaitUntil([&] { return QuestionsAsked(pty) == 3; }, 5000))
-      << "after one late answer the terminal was never asked again";
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  ASSERT_TRUE(WaitForMenuAfter(pty, from)) << pty.ScreenText();
   pty.Settle();
+  EXPECT_EQ(QuestionsAsked(pty), asked);
   ExitFromMenu(pty);
 }
 
@@ -212,7 +272,7 @@ TEST(CursorReport, NoAnswerIsLeftForTheShellWhenStandardInputIsAPipe) {
 // program stops only once the answer is in, so the shell that gets the
 // terminal reads nothing of it.
 TEST(CursorReport, AStopWhileTheAnswerIsAwaitedLeavesNothingForTheShell) {
-  BbsTree bbs("#!/bin/sh\nexit 0\n");
+  BbsTree bbs("#!/bin/sh\nexit 3\n");  // failed: the pause needs the position
   PtySession pty;
   pty.SetLink(Late(300));
   pty.SetChildSetup([] { RunAsJobThat(OnStop::ReadInputThenFg); });
@@ -229,6 +289,8 @@ TEST(CursorReport, AStopWhileTheAnswerIsAwaitedLeavesNothingForTheShell) {
   EXPECT_NE(pty.output().find("[shell read nothing]"), std::string::npos)
       << pty.output().substr(pty.output().find("[shell read"), 40);
   ASSERT_TRUE(pty.WaitForOutput("[job continued]")) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << pty.ScreenText();
+  pty.Type("k");
   ExitFromMenuAfterOneStop(pty);
 }
 

@@ -365,5 +365,45 @@ TEST_F(Runner, AReturnToAScreenThatClearsAsksNothing) {
   EXPECT_EQ(std::pair(s().console.row(), s().console.col()), std::pair(7, 3));
 }
 
+// The runs of a launch: the menu after a launch that went well clears the
+// screen, so where a child left the cursor is asked only once the launch
+// has failed (the failure pause goes on from there).
+TEST_F(Runner, ALaunchsRunsAskWhereTheCursorIsOnlyOnceTheLaunchHasFailed) {
+  using Outcome = platform::LaunchResult::Outcome;
+  struct Step {
+    Outcome outcome;
+    int exit_status;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> runs;
+    int questions;
+  };
+  const Case cases[] = {
+      {"every run went well", {{Outcome::Ran, 0}, {Outcome::Ran, 0}}, 0},
+      {"the last run failed", {{Outcome::Ran, 0}, {Outcome::Ran, 3}}, 1},
+      {"a run failed, then one went well", {{Outcome::Ran, 3}, {Outcome::Ran, 0}}, 2},
+      {"a directory not entered, said by the program", {{Outcome::DirectoryNotEntered, 0}, {Outcome::Ran, 0}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Rig case_rig;
+    case_rig.environment.entries = rig.environment.entries;
+    case_rig.Services().console.TakeOver({80, 25}, std::pair{1, 1});
+    case_rig.terminal.Start();
+    std::size_t next = 0;
+    case_rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+      platform::LaunchResult r;
+      r.outcome = c.runs[next].outcome;
+      r.exit_status = c.runs[next].exit_status;
+      ++next;
+      return r;
+    };
+    RunOutcome launch;
+    for (std::size_t i = 0; i < c.runs.size(); ++i) case_rig.Services().runner.RunInLaunch("UTIL", launch);
+    EXPECT_EQ(Count(case_rig.terminal.written, test::kCursorQuery), c.questions);
+  }
+}
+
 }  // namespace
 }  // namespace kx::system

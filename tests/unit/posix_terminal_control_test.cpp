@@ -106,13 +106,13 @@ struct Rig {
     session.HandOver();
     session.ChildStarted(kChild);
     calls.log.clear();
-    session.ChildEnded(false);
+    session.ChildEnded(false, false);
   }
   // A child started and seen to its end, then the take-back.
   void RunAChild() {
     session.HandOver();
     session.ChildStarted(kChild);
-    session.ChildEnded(false);
+    session.ChildEnded(false, false);
     session.ChildReaped();
     session.TakeBack();
   }

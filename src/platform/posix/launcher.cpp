@@ -52,11 +52,18 @@ bool LeaderEnded(pid_t leader) {
   return ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == leader;
 }
 
-// Whether the ended leader was killed by a signal (its report stays).
-bool LeaderKilled(pid_t leader) {
+// How the ended leader ended (its report stays for the reap).
+struct LeaderEnd {
+  bool killed = false;  // by a signal
+  bool failed = false;  // by a signal, or with a status other than 0
+};
+LeaderEnd HowLeaderEnded(pid_t leader) {
   siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == leader &&
-         info.si_code != CLD_EXITED;
+  if (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != leader) {
+    return {};
+  }
+  const bool killed = info.si_code != CLD_EXITED;
+  return {killed, killed || info.si_status != 0};
 }
 
 // The signal of a stop of the leader, taken; 0 when it has not stopped.
@@ -131,7 +138,10 @@ int PosixLauncher::WaitForJob(pid_t leader, bool interactive_shell) {
   }
   // The child's end, told once where it is seen: before the reap, so that
   // its group's number is still its own for the signals of the take-back.
-  if (control_) control_->ChildEnded(LeaderKilled(leader));
+  if (control_) {
+    const LeaderEnd end = HowLeaderEnded(leader);
+    control_->ChildEnded(end.killed, end.failed);
+  }
   int status = 0;
   while (::waitpid(leader, &status, 0) < 0 && errno == EINTR) {
   }

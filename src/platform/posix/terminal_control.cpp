@@ -293,7 +293,9 @@ void PosixTerminalControl::ChildStopped(pid_t child, int /*stop_signal*/) {
   Fire(operator_group_ > 0 ? TerminalEvent::ChildStopped : TerminalEvent::ChildStoppedOrphaned);
 }
 
-void PosixTerminalControl::ChildEnded(bool killed) {
+void PosixTerminalControl::ChildEnded(bool killed, bool failed) {
+  // Whether the console asks where the child left the cursor may hang on it.
+  if (ConsoleSteps* console = walker_.console_steps()) console->ChildEndSeen(failed);
   // An end asked for while the child ran goes from the child's mode to the
   // end itself: no raw mode, no cursor question, no reset on the way.
   if (PendingEndSignal() != 0) {

@@ -86,7 +86,8 @@ class PosixTerminalControl : public TerminalControl {
   // From the launcher, where the child's end is seen, before it is
   // reaped: the take-back (raw mode again), or, with an end signal
   // pending, the terminal only, for the end's row to follow.
-  void ChildEnded(bool killed);
+  // `failed`: killed, or ended with a status other than 0.
+  void ChildEnded(bool killed, bool failed);
   // From the launcher: the child is reaped; its group's number is not
   // signalled again, it may be another's now.
   void ChildReaped() { child_group_ = -1; }

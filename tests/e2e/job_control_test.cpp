@@ -131,6 +131,57 @@ TEST(JobControl, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack
   ExitFromMenuAfterOneStop(pty);
 }
 
+// A utility that runs a reader in a group of its own and gives it the
+// terminal, and passes the reader's stop up by stopping itself, as sudo
+// does; continued, it gives the terminal to the reader again (a call that
+// stops on SIGTTOU unless its own group holds the terminal) and continues
+// it. One fg must do for one Ctrl+Z, as under a shell.
+TEST(JobControl, AUtilityThatPassesAStopUpRunsOnAfterOneFg) {
+  BbsTree bbs;
+  const std::string reader_pid = bbs.tmp.path() + "/reader-pid";
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/usr/bin/python3\n"
+                  "import os, signal\n"
+                  "pid = os.fork()\n"
+                  "if pid == 0:\n"
+                  "    os.setpgid(0, 0)\n"
+                  "    signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
+                  "    os.tcsetpgrp(0, os.getpid())\n"
+                  "    signal.signal(signal.SIGTTOU, signal.SIG_DFL)\n"
+                  "    os.execv('/bin/sh', ['sh', '-c', 'echo $$ > \"$0\"; read line; echo \"got $line\" > \"$1\"', '" +
+                      reader_pid + "', '" + bbs.marker +
+                      "'])\n"
+                      "try:\n"
+                      "    os.setpgid(pid, pid)\n"
+                      "except OSError:\n"
+                      "    pass\n"
+                      "while True:\n"
+                      "    _, status = os.waitpid(pid, os.WUNTRACED)\n"
+                      "    if not os.WIFSTOPPED(status):\n"
+                      "        break\n"
+                      "    os.kill(os.getpid(), signal.SIGTSTP)\n"
+                      "    os.tcsetpgrp(0, pid)\n"
+                      "    os.killpg(pid, signal.SIGCONT)\n");
+  PtySession pty;
+  pty.SetChildSetup(RunAsJob);
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return PidIn(reader_pid) > 0 && HoldsTheTerminal(PidIn(reader_pid)); }))
+      << "the reader never held the terminal\n"
+      << pty.ScreenText();
+  pty.Type(kCtrlZ);
+  ASSERT_TRUE(pty.WaitForText("[job stopped")) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitUntil([&] { return HoldsTheTerminal(PidIn(reader_pid)); }))
+      << "after fg the reader never had the terminal again\n"
+      << pty.output().substr(pty.output().rfind("[job"));
+  pty.Type("hello\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  EXPECT_EQ(ReadFile(bbs.marker), "got hello\n");
+  ExitFromMenuAfterOneStop(pty);
+}
+
 // The utility's own group is not orphaned (the program is its parent), so
 // the kernel stops it by any stop signal; nobody above the program would
 // continue it.

@@ -279,8 +279,7 @@ void PosixTerminalControl::WakeDeferredLeftovers() {
 void PosixTerminalControl::ChildStarted(pid_t child) {
   child_ = child;
   child_group_ = child;  // each child leads a group of its own
-  child_foreground_group_ = -1;
-  reset_owed_ = true;  // whatever the child sets, the next reset puts back
+  reset_owed_ = true;    // whatever the child sets, the next reset puts back
   Fire(TerminalEvent::ChildStarted);
 }
 
@@ -370,7 +369,6 @@ std::optional<TerminalEvent> PosixTerminalControl::Do(TerminalStep step) {
     }
     case S::SaveChildSettings: {
       child_settings_ = calls_.Settings();
-      child_foreground_group_ = ChildForegroundGroup();
       return std::nullopt;
     }
     case S::ApplyChildSettings:
@@ -387,14 +385,15 @@ std::optional<TerminalEvent> PosixTerminalControl::Do(TerminalStep step) {
       }
       return std::nullopt;
     case S::GiveForegroundToChild: {
-      // Only a terminal the program holds (or its job does) is given: in
-      // the background after bg, the job reads and stops on SIGTTIN, and
-      // the program follows it, until fg.
+      // Only a terminal the program holds is given: in the background after
+      // bg, the job reads and stops on SIGTTIN, and the program follows it,
+      // until fg. It goes to the job's own group, as a shell's fg gives it:
+      // a job that had given it to a group of its own gives it again (one
+      // that passes a stop up, as sudo does, gives it on its continue; a
+      // group the program gave it to instead would leave that call stopped
+      // on SIGTTOU, and the program with it, at every fg).
       const pid_t foreground = calls_.Foreground();
-      const pid_t job = child_foreground_group_ > 0 ? child_foreground_group_ : child_group_;
-      if (job > 0 && foreground != job && (foreground == calls_.OwnGroup() || foreground == child_group_)) {
-        calls_.GiveForeground(job);
-      }
+      if (child_group_ > 0 && foreground == calls_.OwnGroup()) calls_.GiveForeground(child_group_);
       return std::nullopt;
     }
     case S::WakeLeftoverReaders:

@@ -145,7 +145,6 @@ class PosixTerminalControl : public TerminalControl {
   pid_t child_ = -1;
   pid_t child_group_ = -1;
   std::optional<unsigned long long> leftovers_started_;  // a wake put off, for a job started then
-  pid_t child_foreground_group_ = -1;                    // the group the child had given the terminal to, at its stop
   std::optional<termios> operator_settings_;
   std::optional<termios> child_settings_;
   CursorQuestions questions_;

@@ -195,6 +195,7 @@ void Keyboard::KeyWait(Where where) {
 
 void Keyboard::KeyWaitOverChildText(Where where) {
   const HeldFor holding(hold_resizes_);
+  AwaitCursorAnswers(AnswerWait::OverChildText);
   KeyWait(where);
 }
 
@@ -282,12 +283,14 @@ void Keyboard::FlushBeforeWait() {
   console_.Flush(platform::escape::kCursorPositionRequest);
 }
 
-void Keyboard::AwaitCursorAnswers() {
+void Keyboard::AwaitCursorAnswers(AnswerWait wait) {
   platform::ByteSource* source = ReportSource();
   platform::CursorQuestions& questions = Questions();
   const EventFrom from = source == &keys_ ? EventFrom::KeySource : EventFrom::ReportTerminal;
+  const bool longest = wait == AnswerWait::OverChildText;
+  if (!longest) questions.WaitStarts();
   while (source && questions.outstanding() > 0) {
-    const int left_ms = questions.WaitLeftMs();
+    const int left_ms = longest ? questions.LongestWaitLeftMs() : questions.WaitLeftMs();
     if (left_ms == 0) break;
     const InputEvent event = source->Next(left_ms);
     if (event.kind == InputEvent::Kind::Timeout) break;

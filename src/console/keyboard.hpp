@@ -38,7 +38,10 @@ class Keyboard {
   // KeyWait for a pause over what a child wrote, which the grid does not
   // hold. A resize meanwhile is carried out after the key: its repaint would
   // wipe what the pause is there to show. The same holds in
-  // WaitForKeyUnpainted.
+  // WaitForKeyUnpainted. Keys count only once the take-back's question is
+  // answered: the pause was sent after it, so a key that came before the
+  // answer was typed before the pause could be seen (on a slow link the
+  // answer may come long after its wait, behind what the child wrote).
   void KeyWaitOverChildText(Where where = Where::Current());
 
   // For the line editor: the next keystroke, waiting for it; nullopt at the
@@ -73,9 +76,11 @@ class Keyboard {
   std::optional<std::pair<int, int>> QueryCursorPosition();
   // Reads the terminal until every cursor question sent is answered or the
   // time their answers may take is over, the keys typed meanwhile queued:
-  // before the terminal goes to anyone else. Paints nothing and raises
-  // nothing: a resize or an end signal is acted on by the next read.
-  void AwaitCursorAnswers();
+  // before the terminal goes to anyone else, or, OverChildText, as long as
+  // an answer is ever waited for. Paints nothing and raises nothing: a
+  // resize or an end signal is acted on by the next read.
+  enum class AnswerWait { BeforeHandOver, OverChildText };
+  void AwaitCursorAnswers(AnswerWait wait = AnswerWait::BeforeHandOver);
 
  private:
   // Reads one event from the key source, waiting up to timeout_ms.

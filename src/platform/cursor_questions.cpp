@@ -27,7 +27,11 @@ void CursorQuestions::Answered(Clock::time_point now) {
   if (sent_.empty()) return;
   const Clock::duration round_trip = now - sent_.front();
   sent_.pop_front();
-  if (sent_.empty()) overdue_ = false;
+  if (sent_.empty()) {
+    overdue_ = false;
+    one_more_from_.reset();
+    one_more_over_ = false;
+  }
   // Later than any wait would last, it is more likely a key of the same
   // shape (Shift+F3 on a terminal that never answers) than an answer: it
   // says nothing of how fast this terminal answers, or whether it does.
@@ -37,7 +41,13 @@ void CursorQuestions::Answered(Clock::time_point now) {
 }
 
 void CursorQuestions::WaitRanOut() {
-  if (!sent_.empty()) overdue_ = true;
+  if (sent_.empty()) return;
+  if (one_more_from_) one_more_over_ = true;
+  overdue_ = true;
+}
+
+void CursorQuestions::WaitStarts(Clock::time_point now) {
+  if (overdue_ && answered_once_ && !one_more_from_) one_more_from_ = now;
 }
 
 int CursorQuestions::WaitLimitMs() const {
@@ -48,9 +58,16 @@ int CursorQuestions::WaitLimitMs() const {
 }
 
 int CursorQuestions::WaitLeftMs(Clock::time_point now) const {
-  // Given up on is given up on, until the late answer comes.
-  if (sent_.empty() || overdue_) return 0;
-  const Clock::time_point deadline = sent_.back() + Ms(WaitLimitMs());
+  if (sent_.empty()) return 0;
+  // Given up on twice is given up on, until the late answer comes.
+  if (overdue_ && (!one_more_from_ || one_more_over_)) return 0;
+  const Clock::time_point deadline = (overdue_ ? *one_more_from_ : sent_.back()) + Ms(WaitLimitMs());
+  return deadline > now ? WholeMs(deadline - now) : 0;
+}
+
+int CursorQuestions::LongestWaitLeftMs(Clock::time_point now) const {
+  if (sent_.empty() || !answered_once_) return 0;
+  const Clock::time_point deadline = sent_.back() + Ms(kMostWaitMs);
   return deadline > now ? WholeMs(deadline - now) : 0;
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 namespace kx::platform {
@@ -44,6 +45,13 @@ class CursorQuestions {
   void Answered() { Answered(Clock::now()); }
   // A wait for the outstanding questions ran out before they were answered.
   void WaitRanOut();
+  // A wait for the outstanding questions starts: the one after a wait that
+  // ran out gets one more round, measured from now, on a terminal that has
+  // answered before. Such a terminal answers late rather than never (a link
+  // slower for a moment, an answer queued behind what a child wrote), and
+  // this wait is the last before the terminal goes to someone else.
+  void WaitStarts(Clock::time_point now);
+  void WaitStarts() { WaitStarts(Clock::now()); }
 
   std::size_t outstanding() const { return sent_.size(); }
   // Whether asking now can bring an answer: the terminal is not silent,
@@ -54,10 +62,16 @@ class CursorQuestions {
   bool Silent() const { return overdue_ && !answered_once_; }
 
   // How much longer the newest question may take, from `now`: 0 when none
-  // is outstanding, its time is over or a wait for it ran out. Measured from when it was sent,
-  // so keys typed meanwhile do not make the wait longer.
+  // is outstanding or its time is over. Measured from when it was sent, so
+  // keys typed meanwhile do not make the wait longer; after a wait for it
+  // ran out, from the start of its one more round, if it has one.
   int WaitLeftMs(Clock::time_point now) const;
   int WaitLeftMs() const { return WaitLeftMs(Clock::now()); }
+  // How much longer the newest question may take at the most, from `now`:
+  // up to kMostWaitMs from when it was sent, on a terminal that has
+  // answered before (0 on one that never has).
+  int LongestWaitLeftMs(Clock::time_point now) const;
+  int LongestWaitLeftMs() const { return LongestWaitLeftMs(Clock::now()); }
   // The longest a question asked now would be waited for.
   int WaitLimitMs() const;
   // The slowest round trip seen, in milliseconds (0 before any answer).
@@ -67,7 +81,9 @@ class CursorQuestions {
   std::deque<Clock::time_point> sent_;  // the outstanding questions, oldest first
   Clock::duration slowest_{};
   bool answered_once_ = false;
-  bool overdue_ = false;  // a wait ran out with these questions outstanding
+  bool overdue_ = false;                            // a wait ran out with these questions outstanding
+  std::optional<Clock::time_point> one_more_from_;  // the start of their one more round
+  bool one_more_over_ = false;                      // and it ran out too
 };
 
 }  // namespace kx::platform

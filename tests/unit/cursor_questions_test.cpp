@@ -120,6 +120,54 @@ TEST(CursorQuestions, AMissKeepsTheCountAndALateAnswerMakesAskingWorthItAgain) {
   EXPECT_EQ(late_first.WaitLimitMs(), Q::kRoundTripsToWait * 3000);
 }
 
+// A question given up on, on a terminal that has answered before, is
+// waited for once more at the next wait (the last before the terminal goes
+// to someone else), for as long again from its start; after a second miss,
+// or on a terminal that never answered, no wait is left.
+TEST(CursorQuestions, AQuestionGivenUpOnGetsOneMoreRoundAtTheNextWait) {
+  Q q;
+  q.Sent(kAsk, At(0));
+  q.Answered(At(100));
+  const int limit = Q::kRoundTripsToWait * 100;
+  q.Sent(kAsk, At(1000));
+  q.WaitRanOut();
+  EXPECT_EQ(q.WaitLeftMs(At(1500)), 0) << "given up on until the next wait starts";
+  q.WaitStarts(At(4000));
+  EXPECT_EQ(q.WaitLeftMs(At(4000)), limit) << "measured from the start of the round";
+  EXPECT_EQ(q.WaitLeftMs(At(4000 + limit)), 0);
+  q.WaitRanOut();
+  q.WaitStarts(At(9000));
+  EXPECT_EQ(q.WaitLeftMs(At(9000)), 0) << "a second miss: no third round";
+  EXPECT_FALSE(q.MayAsk());
+
+  q.Answered(At(9500));  // it came after all
+  q.Sent(kAsk, At(10000));
+  q.WaitRanOut();
+  q.WaitStarts(At(10500));
+  EXPECT_GT(q.WaitLeftMs(At(10500)), 0) << "each question given up on gets its round";
+
+  Q silent;
+  silent.Sent(kAsk, At(0));
+  silent.WaitRanOut();
+  silent.WaitStarts(At(3000));
+  EXPECT_EQ(silent.WaitLeftMs(At(3000)), 0) << "a terminal that never answered costs no second wait";
+}
+
+// The longest wait, for a pause that holds keys typed before its answer:
+// up to the most any answer is waited for, from the sending, given up on
+// or not; nothing on a terminal that never answered.
+TEST(CursorQuestions, TheLongestWaitRunsFromTheSendingOnATerminalThatAnswers) {
+  Q q;
+  q.Sent(kAsk, At(0));
+  EXPECT_EQ(q.LongestWaitLeftMs(At(0)), 0) << "no answer yet: maybe a silent terminal";
+  q.Answered(At(100));
+  EXPECT_EQ(q.LongestWaitLeftMs(At(200)), 0) << "nothing outstanding";
+  q.Sent(kAsk, At(1000));
+  q.WaitRanOut();
+  EXPECT_EQ(q.LongestWaitLeftMs(At(6000)), Q::kMostWaitMs - 5000);
+  EXPECT_EQ(q.LongestWaitLeftMs(At(1000 + Q::kMostWaitMs)), 0);
+}
+
 TEST(CursorQuestions, AWaitThatRanOutWithNothingOutstandingChangesNothing) {
   Q q;
   q.WaitRanOut();

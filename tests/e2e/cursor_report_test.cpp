@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "e2e/e2e_common.hpp"
 #include "e2e/run_as_job.hpp"
@@ -313,6 +315,195 @@ TEST(CursorReport, TheWayBackFromTheShellDropAsksNothing) {
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
   pty.Settle();
   EXPECT_EQ(QuestionsAsked(pty), asked);
+  ExitFromMenu(pty);
+}
+
+// A take-back's question can be given up on before its answer is in: the
+// answer travels behind the utility's output, or the link is slower for a
+// moment than the answers before. The operator who knows the menu has
+// typed the key for the failure's pause and the next selection meanwhile.
+// The answer still comes, and only the program may read it.
+enum class Failure {
+  ExitStatus,      // WCFILE ends with status 3
+  MissingProgram,  // there is no WCFILE: the interpreter says so
+  MissingHome,     // the home directory given at set-up does not exist
+};
+
+struct AnswerAfterItsWait {
+  const char* name;
+  Failure failure;
+  test::PtyLink link;
+  int listing_lines;  // what WCFILE writes before it fails
+};
+
+// The first answer in 300 ms, the take-back's in 1.5 s: a wait scaled to
+// the first one runs out first.
+const test::PtyLink kSlowerForAMoment{{300, 1500, 300}, 0};
+
+const AnswerAfterItsWait kFailedUtility[] = {
+    {"a 300 ms round trip, the take-back's answer 1.5 s late", Failure::ExitStatus, kSlowerForAMoment, 0},
+    // About 6 KB: 6 s through the line, longer than the first answer allows for.
+    {"a 9600 baud line, the answer behind a listing of 80 lines", Failure::ExitStatus, Paced(960), 80},
+};
+const AnswerAfterItsWait kMissingProgram = {"a missing utility, the answer 1.5 s late", Failure::MissingProgram,
+                                            kSlowerForAMoment, 0};
+const AnswerAfterItsWait kMissingHome = {"a missing home directory, the answer 1.5 s late", Failure::MissingHome,
+                                         kSlowerForAMoment, 0};
+
+// WCFILE (5) fails as the case says; WCDRAW (4) asks for a name and keeps
+// the line it read; WCMODEM (6) says it runs and goes on until `done` exists.
+struct FailureThenMoreBbs : BbsTree {
+  explicit FailureThenMoreBbs(const AnswerAfterItsWait& c) : home(c.failure == Failure::MissingHome ? "NOPE" : "WC30") {
+    if (c.failure == Failure::ExitStatus) {
+      WriteExecutable(drive + "/WC30/WCFILE",
+                      "#!/bin/sh\ni=0\nwhile [ $i -lt " + std::to_string(c.listing_lines) +
+                          " ]; do echo \"file area $i: 214 files, 18 new, last upload 31-12-26 by the sysop\"; "
+                          "i=$((i + 1)); done\nexit 3\n");
+    }
+    WriteExecutable(drive + "/WC30/WCDRAW",
+                    "#!/bin/sh\nprintf 'name? '\nread line\necho \"[$line]\" > '" + marker + "'\n");
+    WriteExecutable(drive + "/WC30/WCMODEM",
+                    "#!/bin/sh\necho 'modem set-up'\nwhile [ ! -e '" + done + "' ]; do sleep 0.05; done\n");
+  }
+  std::string home;  // as answered at set-up
+  std::string done = tmp.path() + "/done";
+};
+
+// Chooses 5 at the menu and, once its failure is on the way, types `ahead`.
+void FailAndTypeAhead(PtySession& pty, const AnswerAfterItsWait& c, std::string_view ahead) {
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle();
+  const std::size_t from = pty.output().size();
+  pty.Type("5\r");
+  // While a listing comes in, or once the take-back has asked.
+  const std::string_view on_the_way = c.listing_lines > 0 ? std::string_view("file area 0:") : test::kCursorQuery;
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.output().find(on_the_way, from) != std::string::npos; }))
+      << pty.ScreenText();
+  pty.Type(ahead);
+}
+
+TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAUtilityChosenAhead) {
+  std::vector<AnswerAfterItsWait> cases(std::begin(kFailedUtility), std::end(kFailedUtility));
+  cases.push_back(kMissingProgram);
+  for (const AnswerAfterItsWait& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailureThenMoreBbs bbs(c);
+    PtySession pty;
+    pty.SetLink(c.link);
+    pty.Start(bbs.Environment());
+    GoToMenu(pty, bbs.home);
+    FailAndTypeAhead(pty, c, "k4\r");
+    ASSERT_TRUE(pty.WaitForOutput("name? ", 30000)) << pty.ScreenText();
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle(300);
+    pty.Type("yes\r");
+    ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+    EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?", 20000)) << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+}
+
+// A utility that reads nothing while the answer comes: the terminal's line
+// mode echoes it after the utility's output.
+TEST(CursorReport, AnAnswerGivenUpOnIsNeverEchoedByAUtilityChosenAhead) {
+  for (const AnswerAfterItsWait& c : kFailedUtility) {
+    SCOPED_TRACE(c.name);
+    FailureThenMoreBbs bbs(c);
+    PtySession pty;
+    pty.SetLink(c.link);
+    pty.Start(bbs.Environment());
+    GoToMenu(pty, bbs.home);
+    FailAndTypeAhead(pty, c, "k6\r");
+    ASSERT_TRUE(pty.WaitForOutput("modem set-up", 30000)) << pty.ScreenText();
+    const std::size_t from = pty.output().find("modem set-up");
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle(300);
+    EXPECT_EQ(pty.output().find("^[[", from), std::string::npos) << "echoed on the screen\n" << pty.ScreenText();
+    WriteFile(bbs.done, "done\n");
+    ASSERT_TRUE(WaitForMenuAfter(pty, from, 20000)) << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+}
+
+TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAShellDropChosenAhead) {
+  std::vector<AnswerAfterItsWait> cases(std::begin(kFailedUtility), std::end(kFailedUtility));
+  cases.push_back(kMissingProgram);
+  cases.push_back(kMissingHome);
+  for (const AnswerAfterItsWait& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailureThenMoreBbs bbs(c);
+    PtySession pty;
+    pty.SetLink(c.link);
+    pty.Start(bbs.ShellDropEnvironment());
+    GoToMenu(pty, bbs.home);
+    FailAndTypeAhead(pty, c, "k10\r");
+    ASSERT_TRUE(pty.WaitForText("shell$", 30000)) << pty.ScreenText();
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle(100);
+    pty.Type("echo drop-ok > '" + bbs.marker + "'\r");
+    EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker, 5000)) << "the shell read the answer first\n" << pty.ScreenText();
+    pty.Type("exit\r");
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find("shell$") == std::string::npos; }))
+        << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+}
+
+// The end typed ahead too: the answer would be read by the operator's shell.
+TEST(CursorReport, AnAnswerGivenUpOnIsNotLeftForTheShellAfterAnEndTypedAhead) {
+  std::vector<AnswerAfterItsWait> cases(std::begin(kFailedUtility), std::end(kFailedUtility));
+  cases.push_back(kMissingHome);
+  for (const AnswerAfterItsWait& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailureThenMoreBbs bbs(c);
+    PtySession pty;
+    pty.SetLink(c.link);
+    // At a shell's prompt, the shell still there after the program.
+    pty.SetWrapper({"/bin/sh", "-c", "\"$0\" \"$@\"; echo \"[ended $?]\"; exec sleep 30"});
+    pty.Start(bbs.Environment());
+    GoToMenu(pty, bbs.home);
+    FailAndTypeAhead(pty, c, "k0\rk");  // the pause, the selection, the key for the exit screen
+    ASSERT_TRUE(pty.WaitForOutput("[ended 0]", 30000)) << pty.ScreenText();
+    ASSERT_TRUE(AnswersDelivered(pty));
+    pty.Settle(200);
+    const std::string unread = pty.TakeUnreadInput();
+    EXPECT_EQ(unread.find('R'), std::string::npos) << "left for the shell: " << unread;
+    EXPECT_EQ(unread.find("\x1b["), std::string::npos) << "left for the shell: " << unread;
+  }
+}
+
+// Once the answer given up on is in, the next failure asks again.
+TEST(CursorReport, AfterAnAnswerGivenUpOnAndAUtilityChosenAheadTheTerminalIsAskedAgain) {
+  const AnswerAfterItsWait& c = kFailedUtility[0];
+  FailureThenMoreBbs bbs(c);
+  PtySession pty;
+  pty.SetLink(c.link);
+  pty.Start(bbs.Environment());
+  GoToMenu(pty, bbs.home);
+  FailAndTypeAhead(pty, c, "k4\r");
+  ASSERT_TRUE(pty.WaitForOutput("name? ", 30000)) << pty.ScreenText();
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle(300);
+  pty.Type("yes\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  const std::size_t asked = QuestionsAsked(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitForText(kReturnToMenu)) << pty.ScreenText();
+  EXPECT_GT(QuestionsAsked(pty), asked) << "the terminal was never asked again";
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }))
+      << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
   ExitFromMenu(pty);
 }
 

@@ -344,6 +344,9 @@ const AnswerAfterItsWait kFailedUtility[] = {
     {"a 300 ms round trip, the take-back's answer 1.5 s late", Failure::ExitStatus, kSlowerForAMoment, 0},
     // About 6 KB: 6 s through the line, longer than the first answer allows for.
     {"a 9600 baud line, the answer behind a listing of 80 lines", Failure::ExitStatus, Paced(960), 80},
+    // About 75 KB over ssh: the answer, 300 ms away, comes seconds late.
+    {"a 300 ms round trip at 20 KB a second, the answer behind a listing of 1000 lines", Failure::ExitStatus,
+     test::PtyLink{{300}, 20000}, 1000},
 };
 const AnswerAfterItsWait kMissingProgram = {"a missing utility, the answer 1.5 s late", Failure::MissingProgram,
                                             kSlowerForAMoment, 0};

@@ -195,6 +195,7 @@ void Keyboard::KeyWait(Where where) {
 
 void Keyboard::KeyWaitOverChildText(Where where) {
   const HeldFor holding(hold_resizes_);
+  console_.Flush();  // the pause shows while its keys wait for the answer
   AwaitCursorAnswers(AnswerWait::OverChildText);
   KeyWait(where);
 }

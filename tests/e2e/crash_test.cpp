@@ -34,7 +34,8 @@ TEST(Crash, WhileStoppedWithAUtilityPutsTheTerminalBackAndEndsTheJob) {
   const pid_t utility = static_cast<pid_t>(std::stol(ReadFile(bbs.marker)));
   ASSERT_TRUE(
       pty.WaitUntil([&] { return ReadFile("/proc/" + std::to_string(utility) + "/cmdline").rfind("sleep", 0) == 0; }));
-  ASSERT_TRUE(pty.AltScreen());
+  // What the utility wrote may still be on its way to the terminal.
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.AltScreen(); })) << "the utility's alternate screen never came";
   pty.Type(test::keys::kCtrlZ);
   ASSERT_TRUE(pty.WaitForText("[job stopped")) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitUntil([&] { return StateOf(program) == 'T'; }));

@@ -201,6 +201,63 @@ TEST(JobControl, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {
   }
 }
 
+// The same utility as above, with nobody above the program to type fg: the
+// program leads its session. Continued at once, the utility gives the
+// terminal to its reader again, a call that stops it on SIGTTOU unless its
+// group holds the terminal; the reader must get the line typed next.
+TEST(JobControl, AUtilityThatPassesAStopUpRunsOnWithoutJobControl) {
+  BbsTree bbs;
+  const std::string reader_pid = bbs.tmp.path() + "/reader-pid";
+  const std::string stop_seen = bbs.tmp.path() + "/stop-seen";
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  "#!/usr/bin/python3\n"
+                  "import os, signal\n"
+                  "pid = os.fork()\n"
+                  "if pid == 0:\n"
+                  "    os.setpgid(0, 0)\n"
+                  "    signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
+                  "    os.tcsetpgrp(0, os.getpid())\n"
+                  "    signal.signal(signal.SIGTTOU, signal.SIG_DFL)\n"
+                  "    os.execv('/bin/sh', ['sh', '-c', 'echo $$ > \"$0\"; read line; echo \"got $line\" > \"$1\"', '" +
+                      reader_pid + "', '" + bbs.marker +
+                      "'])\n"
+                      "try:\n"
+                      "    os.setpgid(pid, pid)\n"
+                      "except OSError:\n"
+                      "    pass\n"
+                      "while True:\n"
+                      "    _, status = os.waitpid(pid, os.WUNTRACED)\n"
+                      "    if not os.WIFSTOPPED(status):\n"
+                      "        break\n"
+                      "    open('" +
+                      stop_seen +
+                      "', 'a').write('stopped\\n')\n"
+                      "    os.kill(os.getpid(), signal.SIGTSTP)\n"
+                      "    os.tcsetpgrp(0, pid)\n"
+                      "    os.killpg(pid, signal.SIGCONT)\n");
+  PtySession pty;  // the program leads its session: no job-control shell above it
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return PidIn(reader_pid) > 0 && HoldsTheTerminal(PidIn(reader_pid)); }))
+      << "the reader never held the terminal\n"
+      << pty.ScreenText();
+  const pid_t reader = PidIn(reader_pid);
+  pty.Type(kCtrlZ);
+  ASSERT_TRUE(bbs.WaitForFile(pty, stop_seen)) << "the utility never saw its reader stop\n" << pty.ScreenText();
+  EXPECT_TRUE(pty.WaitUntil([&] { return StateOf(reader) != 'T' && HoldsTheTerminal(reader); }))
+      << "the reader was never continued with the terminal: " << StateOf(reader);
+  pty.Type("hello\r");
+  EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  EXPECT_EQ(ReadFile(bbs.marker), "got hello\n");
+  if (ReadFile(bbs.marker) == "got hello\n") {
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+    pty.Settle();
+    ExitFromMenu(pty);
+  }
+  KillIfLeft(pty, reader);
+}
+
 TEST(JobControl, KillPercentOneEndsAStoppedJob) {
   struct Case {
     const char* name;

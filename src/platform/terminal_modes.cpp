@@ -37,7 +37,13 @@ constexpr S kChildStarted[] = {S::GiveForegroundToChild, S::TypeAheadIntoChild};
 // it look again, and in its group, orphaned now, the read fails.
 constexpr S kChildEnded[] = {S::TakeForeground, S::WakeLeftoverReaders};
 constexpr S kChildStopped[] = {S::SaveChildSettings, S::TakeForeground, S::ApplyOperatorSettings, S::Stop};
-constexpr S kChildStoppedOrphaned[] = {S::ContinueChildGroup};
+// With no job-control shell above the program nobody would continue a
+// stopped job: the program does at once, as a shell's fg does: the job's
+// own group gets the terminal first, so that a job that had given it to a
+// group of its own can give it again (from the background that call would
+// stop the job on SIGTTOU, and the stop and the continue would go round).
+constexpr S kChildStoppedOrphaned[] = {S::TakeForeground, S::GiveForegroundToChild, S::ContinueChildGroup};
+constexpr S kContinueChildGroup[] = {S::ContinueChildGroup};
 constexpr S kChildContinued[] = {S::ApplyChildSettings, S::GiveForegroundToChild, S::ContinueChildGroup};
 constexpr S kChildExited[] = {S::TakeForeground, S::WakeLeftoverReaders, S::AdoptChildSettingsIfLineMode,
                               S::ApplyRawMode,   S::AskCursorPosition,   S::TakeBackTypeAhead,
@@ -127,7 +133,7 @@ constexpr Row kTable[] = {
     {M::StoppedWithChild, E::Continued, M::Child, kChildContinued},
     {M::StoppedWithChild, E::ContinuedInBackground, M::StoppedWithChild, kStopAgain},
     // The child must run to take its end signal.
-    {M::StoppedWithChild, E::ContinuedToEnd, M::Operator, kChildStoppedOrphaned},
+    {M::StoppedWithChild, E::ContinuedToEnd, M::Operator, kContinueChildGroup},
     {M::StoppedWithChild, E::Crash, M::Operator, kCrashFromChild},
 };
 

@@ -214,7 +214,8 @@ TEST(PosixTerminalControl, AStoppedJobStopsTheProgramAndFgContinuesTheJob) {
 }
 
 // With no job-control shell above, nobody would continue the program: a
-// stop of its job is continued at once.
+// stop of its job is continued at once, as fg does, with the terminal
+// given to the job's own group first.
 TEST(PosixTerminalControl, WithoutAJobControlShellAStoppedJobIsContinuedAtOnce) {
   FakeCalls calls;
   calls.outer_groups.clear();
@@ -227,7 +228,8 @@ TEST(PosixTerminalControl, WithoutAJobControlShellAStoppedJobIsContinuedAtOnce) 
   session.ChildStarted(kChild);
   calls.log.clear();
   session.ChildStopped(kChild, SIGTSTP);
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"signal 200 " + std::to_string(SIGCONT)}));
+  EXPECT_EQ(calls.log,
+            (std::vector<std::string>{"foreground 100", "foreground 200", "signal 200 " + std::to_string(SIGCONT)}));
 }
 
 // The reset once for each child: the take-back sends it, the end after it

@@ -56,7 +56,7 @@ TEST(TerminalModes, EveryTransition) {
       "Child ChildStarted -> Child: GiveForegroundToChild TypeAheadIntoChild",
       "Child ChildEnded -> Child: TakeForeground WakeLeftoverReaders",
       "Child ChildStopped -> StoppedWithChild: SaveChildSettings TakeForeground ApplyOperatorSettings Stop",
-      "Child ChildStoppedOrphaned -> Child: ContinueChildGroup",
+      "Child ChildStoppedOrphaned -> Child: TakeForeground GiveForegroundToChild ContinueChildGroup",
       "Child ChildExited -> Raw: TakeForeground WakeLeftoverReaders AdoptChildSettingsIfLineMode ApplyRawMode "
       "AskCursorPosition "
       "TakeBackTypeAhead "

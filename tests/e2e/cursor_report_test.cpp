@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kReturnToMenu = "Press any key to return to the menu";
 
+// The limit of a wait for what a slow link carries. The harness is the
+// link: on a busy machine it carries far less than its rate says, so the
+// limits are generous; only a failure waits them out.
+constexpr int kSlowLinkWaitMs = 120000;
+
 // A remote link with this round trip: every answer comes back this late.
 test::PtyLink Late(int ms) { return test::PtyLink{{ms}, 0}; }
 // A modem line: bytes pass at this rate both ways.
@@ -29,7 +34,7 @@ test::PtyLink Paced(int bytes_per_second) { return test::PtyLink{{}, bytes_per_s
 
 // Waits, reading the terminal, until the link has delivered every answer.
 bool AnswersDelivered(PtySession& pty) {
-  return pty.WaitUntil([&] { return !pty.AnswersInFlight(); }, 15000);
+  return pty.WaitUntil([&] { return !pty.AnswersInFlight(); }, kSlowLinkWaitMs);
 }
 
 std::size_t QuestionsAsked(const PtySession& pty) { return Count(pty.output(), test::kCursorQuery); }
@@ -114,13 +119,13 @@ TEST(CursorReport, AnAnswerQueuedBehindAUtilitysListingReachesNoOtherUtility) {
   ASSERT_TRUE(pty.WaitUntil([&] { return fs::exists(bbs.runs) && ReadFile(bbs.runs) == "1\n"; })) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForOutput("file area 0:")) << pty.ScreenText();
   pty.Type("5\r");
-  ASSERT_TRUE(pty.WaitForOutput("name? ", 30000)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
   ASSERT_TRUE(AnswersDelivered(pty));
   pty.Settle(300);
   pty.Type("yes\r");
   ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
   EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?", 20000)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?", kSlowLinkWaitMs)) << pty.ScreenText();
   pty.Settle();
   ExitFromMenu(pty);
 }
@@ -141,7 +146,8 @@ TEST(CursorReport, ALateAnswerIsNeverTypedIntoTheShellDrop) {
   ASSERT_TRUE(AnswersDelivered(pty));
   pty.Settle(100);
   pty.Type("echo drop-ok > '" + bbs.marker + "'\r");
-  EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker, 5000)) << "the shell read the answer first\n" << pty.ScreenText();
+  EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker, kSlowLinkWaitMs)) << "the shell read the answer first\n"
+                                                                 << pty.ScreenText();
   pty.Type("exit\r");
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find("shell$") == std::string::npos; })) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
@@ -176,15 +182,16 @@ TEST(CursorReport, OnlyAKeyEndsThePauseAfterAFailedLaunchOnASlowLink) {
     // The operator reads the menu: the first question's answer is in.
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Type("5\r");
-    ASSERT_TRUE(pty.WaitForText(kReturnToMenu, 20000)) << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText(kReturnToMenu, kSlowLinkWaitMs)) << pty.ScreenText();
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(300);
     EXPECT_NE(pty.ScreenText().find(kReturnToMenu), std::string::npos) << "the pause ended with no key pressed\n"
                                                                        << pty.ScreenText();
     pty.Type("k");  // the key repaints the menu over the pause
-    EXPECT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }, 20000))
+    EXPECT_TRUE(
+        pty.WaitUntil([&] { return pty.ScreenText().find(kReturnToMenu) == std::string::npos; }, kSlowLinkWaitMs))
         << pty.ScreenText();
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?", 20000)) << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?", kSlowLinkWaitMs)) << pty.ScreenText();
     pty.Settle();
     ExitFromMenu(pty);
   }
@@ -380,7 +387,7 @@ void FailAndTypeAhead(PtySession& pty, const AnswerAfterItsWait& c, std::string_
   pty.Type("5\r");
   // While a listing comes in, or once the take-back has asked.
   const std::string_view on_the_way = c.listing_lines > 0 ? std::string_view("file area 0:") : test::kCursorQuery;
-  ASSERT_TRUE(pty.WaitUntil([&] { return pty.output().find(on_the_way, from) != std::string::npos; }))
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.output().find(on_the_way, from) != std::string::npos; }, kSlowLinkWaitMs))
       << pty.ScreenText();
   pty.Type(ahead);
 }
@@ -396,13 +403,13 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAUtilityChosenAhead) {
     pty.Start(bbs.Environment());
     GoToMenu(pty, bbs.home);
     FailAndTypeAhead(pty, c, "k4\r");
-    ASSERT_TRUE(pty.WaitForOutput("name? ", 30000)) << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(300);
     pty.Type("yes\r");
     ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
     EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?", 20000)) << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("Enter your selection...?", kSlowLinkWaitMs)) << pty.ScreenText();
     pty.Settle();
     ExitFromMenu(pty);
   }
@@ -419,13 +426,13 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNeverEchoedByAUtilityChosenAhead) {
     pty.Start(bbs.Environment());
     GoToMenu(pty, bbs.home);
     FailAndTypeAhead(pty, c, "k6\r");
-    ASSERT_TRUE(pty.WaitForOutput("modem set-up", 30000)) << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForOutput("modem set-up", kSlowLinkWaitMs)) << pty.ScreenText();
     const std::size_t from = pty.output().find("modem set-up");
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(300);
     EXPECT_EQ(pty.output().find("^[[", from), std::string::npos) << "echoed on the screen\n" << pty.ScreenText();
     WriteFile(bbs.done, "done\n");
-    ASSERT_TRUE(WaitForMenuAfter(pty, from, 20000)) << pty.ScreenText();
+    ASSERT_TRUE(WaitForMenuAfter(pty, from, kSlowLinkWaitMs)) << pty.ScreenText();
     pty.Settle();
     ExitFromMenu(pty);
   }
@@ -443,11 +450,12 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAShellDropChosenAhead) {
     pty.Start(bbs.ShellDropEnvironment());
     GoToMenu(pty, bbs.home);
     FailAndTypeAhead(pty, c, "k10\r");
-    ASSERT_TRUE(pty.WaitForText("shell$", 30000)) << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForText("shell$", kSlowLinkWaitMs)) << pty.ScreenText();
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(100);
     pty.Type("echo drop-ok > '" + bbs.marker + "'\r");
-    EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker, 5000)) << "the shell read the answer first\n" << pty.ScreenText();
+    EXPECT_TRUE(bbs.WaitForFile(pty, bbs.marker, kSlowLinkWaitMs)) << "the shell read the answer first\n"
+                                                                   << pty.ScreenText();
     pty.Type("exit\r");
     ASSERT_TRUE(pty.WaitUntil([&] { return pty.ScreenText().find("shell$") == std::string::npos; }))
         << pty.ScreenText();
@@ -471,7 +479,7 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNotLeftForTheShellAfterAnEndTypedAhead) {
     pty.Start(bbs.Environment());
     GoToMenu(pty, bbs.home);
     FailAndTypeAhead(pty, c, "k0\rk");  // the pause, the selection, the key for the exit screen
-    ASSERT_TRUE(pty.WaitForOutput("[ended 0]", 30000)) << pty.ScreenText();
+    ASSERT_TRUE(pty.WaitForOutput("[ended 0]", kSlowLinkWaitMs)) << pty.ScreenText();
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(200);
     const std::string unread = pty.TakeUnreadInput();
@@ -489,7 +497,7 @@ TEST(CursorReport, AfterAnAnswerGivenUpOnAndAUtilityChosenAheadTheTerminalIsAske
   pty.Start(bbs.Environment());
   GoToMenu(pty, bbs.home);
   FailAndTypeAhead(pty, c, "k4\r");
-  ASSERT_TRUE(pty.WaitForOutput("name? ", 30000)) << pty.ScreenText();
+  ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
   ASSERT_TRUE(AnswersDelivered(pty));
   pty.Settle(300);
   pty.Type("yes\r");

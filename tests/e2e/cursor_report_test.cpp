@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -379,8 +380,21 @@ struct FailureThenMoreBbs : BbsTree {
   std::string done = tmp.path() + "/done";
 };
 
-// Chooses 5 at the menu and, once its failure is on the way, types `ahead`.
-void FailAndTypeAhead(PtySession& pty, const AnswerAfterItsWait& c, std::string_view ahead) {
+// The failed-utility cases with `more` after them.
+std::vector<AnswerAfterItsWait> FailedUtilityAnd(std::initializer_list<AnswerAfterItsWait> more) {
+  std::vector<AnswerAfterItsWait> cases(std::begin(kFailedUtility), std::end(kFailedUtility));
+  cases.insert(cases.end(), more);
+  return cases;
+}
+
+// Starts the program over the case's link with `environment`, answers the
+// set-up with the case's home directory, chooses 5 at the menu and, once
+// its failure is on the way, types `ahead`.
+void FailAndTypeAhead(PtySession& pty, const AnswerAfterItsWait& c, const FailureThenMoreBbs& bbs,
+                      const std::vector<std::string>& environment, std::string_view ahead) {
+  pty.SetLink(c.link);
+  pty.Start(environment);
+  GoToMenu(pty, bbs.home);
   ASSERT_TRUE(AnswersDelivered(pty));
   pty.Settle();
   const std::size_t from = pty.output().size();
@@ -393,16 +407,11 @@ void FailAndTypeAhead(PtySession& pty, const AnswerAfterItsWait& c, std::string_
 }
 
 TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAUtilityChosenAhead) {
-  std::vector<AnswerAfterItsWait> cases(std::begin(kFailedUtility), std::end(kFailedUtility));
-  cases.push_back(kMissingProgram);
-  for (const AnswerAfterItsWait& c : cases) {
+  for (const AnswerAfterItsWait& c : FailedUtilityAnd({kMissingProgram})) {
     SCOPED_TRACE(c.name);
     FailureThenMoreBbs bbs(c);
     PtySession pty;
-    pty.SetLink(c.link);
-    pty.Start(bbs.Environment());
-    GoToMenu(pty, bbs.home);
-    FailAndTypeAhead(pty, c, "k4\r");
+    FailAndTypeAhead(pty, c, bbs, bbs.Environment(), "k4\r");
     ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(300);
@@ -422,10 +431,7 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNeverEchoedByAUtilityChosenAhead) {
     SCOPED_TRACE(c.name);
     FailureThenMoreBbs bbs(c);
     PtySession pty;
-    pty.SetLink(c.link);
-    pty.Start(bbs.Environment());
-    GoToMenu(pty, bbs.home);
-    FailAndTypeAhead(pty, c, "k6\r");
+    FailAndTypeAhead(pty, c, bbs, bbs.Environment(), "k6\r");
     ASSERT_TRUE(pty.WaitForOutput("modem set-up", kSlowLinkWaitMs)) << pty.ScreenText();
     const std::size_t from = pty.output().find("modem set-up");
     ASSERT_TRUE(AnswersDelivered(pty));
@@ -439,17 +445,11 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNeverEchoedByAUtilityChosenAhead) {
 }
 
 TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAShellDropChosenAhead) {
-  std::vector<AnswerAfterItsWait> cases(std::begin(kFailedUtility), std::end(kFailedUtility));
-  cases.push_back(kMissingProgram);
-  cases.push_back(kMissingHome);
-  for (const AnswerAfterItsWait& c : cases) {
+  for (const AnswerAfterItsWait& c : FailedUtilityAnd({kMissingProgram, kMissingHome})) {
     SCOPED_TRACE(c.name);
     FailureThenMoreBbs bbs(c);
     PtySession pty;
-    pty.SetLink(c.link);
-    pty.Start(bbs.ShellDropEnvironment());
-    GoToMenu(pty, bbs.home);
-    FailAndTypeAhead(pty, c, "k10\r");
+    FailAndTypeAhead(pty, c, bbs, bbs.ShellDropEnvironment(), "k10\r");
     ASSERT_TRUE(pty.WaitForText("shell$", kSlowLinkWaitMs)) << pty.ScreenText();
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(100);
@@ -467,18 +467,13 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAShellDropChosenAhead) {
 
 // The end typed ahead too: the answer would be read by the operator's shell.
 TEST(CursorReport, AnAnswerGivenUpOnIsNotLeftForTheShellAfterAnEndTypedAhead) {
-  std::vector<AnswerAfterItsWait> cases(std::begin(kFailedUtility), std::end(kFailedUtility));
-  cases.push_back(kMissingHome);
-  for (const AnswerAfterItsWait& c : cases) {
+  for (const AnswerAfterItsWait& c : FailedUtilityAnd({kMissingHome})) {
     SCOPED_TRACE(c.name);
     FailureThenMoreBbs bbs(c);
     PtySession pty;
-    pty.SetLink(c.link);
     // At a shell's prompt, the shell still there after the program.
     pty.SetWrapper({"/bin/sh", "-c", "\"$0\" \"$@\"; echo \"[ended $?]\"; exec sleep 30"});
-    pty.Start(bbs.Environment());
-    GoToMenu(pty, bbs.home);
-    FailAndTypeAhead(pty, c, "k0\rk");  // the pause, the selection, the key for the exit screen
+    FailAndTypeAhead(pty, c, bbs, bbs.Environment(), "k0\rk");  // the pause, the selection, the key for the exit screen
     ASSERT_TRUE(pty.WaitForOutput("[ended 0]", kSlowLinkWaitMs)) << pty.ScreenText();
     ASSERT_TRUE(AnswersDelivered(pty));
     pty.Settle(200);
@@ -493,10 +488,7 @@ TEST(CursorReport, AfterAnAnswerGivenUpOnAndAUtilityChosenAheadTheTerminalIsAske
   const AnswerAfterItsWait& c = kFailedUtility[0];
   FailureThenMoreBbs bbs(c);
   PtySession pty;
-  pty.SetLink(c.link);
-  pty.Start(bbs.Environment());
-  GoToMenu(pty, bbs.home);
-  FailAndTypeAhead(pty, c, "k4\r");
+  FailAndTypeAhead(pty, c, bbs, bbs.Environment(), "k4\r");
   ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
   ASSERT_TRUE(AnswersDelivered(pty));
   pty.Settle(300);

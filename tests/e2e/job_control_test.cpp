@@ -131,49 +131,63 @@ TEST(JobControl, ASuspendedShellDropStopsTheJobAndFgGivesTheShellItsTerminalBack
   ExitFromMenuAfterOneStop(pty);
 }
 
-// A utility that runs a reader in a group of its own and gives it the
-// terminal, and passes the reader's stop up by stopping itself, as sudo
-// does; continued, it gives the terminal to the reader again (a call that
-// stops on SIGTTOU unless its own group holds the terminal) and continues
-// it. One fg must do for one Ctrl+Z, as under a shell.
+// WCFILE runs a reader in a group of its own and gives it the terminal,
+// and passes the reader's stop up by stopping itself, as sudo does;
+// continued, it gives the terminal to the reader again (a call that stops
+// on SIGTTOU unless its own group holds the terminal) and continues it. The
+// reader writes its pid, then the line it reads to the marker.
+struct StopPassingBbs : BbsTree {
+  StopPassingBbs() {
+    WriteExecutable(
+        drive + "/WC30/WCFILE",
+        "#!/usr/bin/python3\n"
+        "import os, signal\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        "    os.setpgid(0, 0)\n"
+        "    signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
+        "    os.tcsetpgrp(0, os.getpid())\n"
+        "    signal.signal(signal.SIGTTOU, signal.SIG_DFL)\n"
+        "    os.execv('/bin/sh', ['sh', '-c', 'echo $$ > \"$0\"; read line; echo \"got $line\" > \"$1\"', '" +
+            reader_pid + "', '" + marker +
+            "'])\n"
+            "try:\n"
+            "    os.setpgid(pid, pid)\n"
+            "except OSError:\n"
+            "    pass\n"
+            "while True:\n"
+            "    _, status = os.waitpid(pid, os.WUNTRACED)\n"
+            "    if not os.WIFSTOPPED(status):\n"
+            "        break\n"
+            "    open('" +
+            stop_seen +
+            "', 'a').write('stopped\\n')\n"
+            "    os.kill(os.getpid(), signal.SIGTSTP)\n"
+            "    os.tcsetpgrp(0, pid)\n"
+            "    os.killpg(pid, signal.SIGCONT)\n");
+  }
+  // Waits, reading the terminal, until the reader runs and holds the terminal.
+  bool WaitForTheReader(PtySession& pty) const {
+    return pty.WaitUntil([&] { return PidIn(reader_pid) > 0 && HoldsTheTerminal(PidIn(reader_pid)); });
+  }
+  std::string reader_pid = tmp.path() + "/reader-pid";
+  std::string stop_seen = tmp.path() + "/stop-seen";  // a line for each stop of the reader
+};
+
+// A utility that passes its reader's stop up (StopPassingBbs), under a
+// job-control shell: one fg must do for one Ctrl+Z, as under a shell.
 TEST(JobControl, AUtilityThatPassesAStopUpRunsOnAfterOneFg) {
-  BbsTree bbs;
-  const std::string reader_pid = bbs.tmp.path() + "/reader-pid";
-  WriteExecutable(bbs.drive + "/WC30/WCFILE",
-                  "#!/usr/bin/python3\n"
-                  "import os, signal\n"
-                  "pid = os.fork()\n"
-                  "if pid == 0:\n"
-                  "    os.setpgid(0, 0)\n"
-                  "    signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
-                  "    os.tcsetpgrp(0, os.getpid())\n"
-                  "    signal.signal(signal.SIGTTOU, signal.SIG_DFL)\n"
-                  "    os.execv('/bin/sh', ['sh', '-c', 'echo $$ > \"$0\"; read line; echo \"got $line\" > \"$1\"', '" +
-                      reader_pid + "', '" + bbs.marker +
-                      "'])\n"
-                      "try:\n"
-                      "    os.setpgid(pid, pid)\n"
-                      "except OSError:\n"
-                      "    pass\n"
-                      "while True:\n"
-                      "    _, status = os.waitpid(pid, os.WUNTRACED)\n"
-                      "    if not os.WIFSTOPPED(status):\n"
-                      "        break\n"
-                      "    os.kill(os.getpid(), signal.SIGTSTP)\n"
-                      "    os.tcsetpgrp(0, pid)\n"
-                      "    os.killpg(pid, signal.SIGCONT)\n");
+  const StopPassingBbs bbs;
   PtySession pty;
   pty.SetChildSetup(RunAsJob);
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Type("5\r");
-  ASSERT_TRUE(pty.WaitUntil([&] { return PidIn(reader_pid) > 0 && HoldsTheTerminal(PidIn(reader_pid)); }))
-      << "the reader never held the terminal\n"
-      << pty.ScreenText();
+  ASSERT_TRUE(bbs.WaitForTheReader(pty)) << "the reader never held the terminal\n" << pty.ScreenText();
   pty.Type(kCtrlZ);
   ASSERT_TRUE(pty.WaitForText("[job stopped")) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForText("[job continued]")) << pty.ScreenText();
-  ASSERT_TRUE(pty.WaitUntil([&] { return HoldsTheTerminal(PidIn(reader_pid)); }))
+  ASSERT_TRUE(pty.WaitUntil([&] { return HoldsTheTerminal(PidIn(bbs.reader_pid)); }))
       << "after fg the reader never had the terminal again\n"
       << pty.output().substr(pty.output().rfind("[job"));
   pty.Type("hello\r");
@@ -201,50 +215,19 @@ TEST(JobControl, AChildThatStopsWithoutJobControlIsContinuedAtOnce) {
   }
 }
 
-// The same utility as above, with nobody above the program to type fg: the
-// program leads its session. Continued at once, the utility gives the
-// terminal to its reader again, a call that stops it on SIGTTOU unless its
-// group holds the terminal; the reader must get the line typed next.
+// The same utility with nobody above the program to type fg: the program
+// leads its session and continues the job at once; the reader must get the
+// line typed next.
 TEST(JobControl, AUtilityThatPassesAStopUpRunsOnWithoutJobControl) {
-  BbsTree bbs;
-  const std::string reader_pid = bbs.tmp.path() + "/reader-pid";
-  const std::string stop_seen = bbs.tmp.path() + "/stop-seen";
-  WriteExecutable(bbs.drive + "/WC30/WCFILE",
-                  "#!/usr/bin/python3\n"
-                  "import os, signal\n"
-                  "pid = os.fork()\n"
-                  "if pid == 0:\n"
-                  "    os.setpgid(0, 0)\n"
-                  "    signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
-                  "    os.tcsetpgrp(0, os.getpid())\n"
-                  "    signal.signal(signal.SIGTTOU, signal.SIG_DFL)\n"
-                  "    os.execv('/bin/sh', ['sh', '-c', 'echo $$ > \"$0\"; read line; echo \"got $line\" > \"$1\"', '" +
-                      reader_pid + "', '" + bbs.marker +
-                      "'])\n"
-                      "try:\n"
-                      "    os.setpgid(pid, pid)\n"
-                      "except OSError:\n"
-                      "    pass\n"
-                      "while True:\n"
-                      "    _, status = os.waitpid(pid, os.WUNTRACED)\n"
-                      "    if not os.WIFSTOPPED(status):\n"
-                      "        break\n"
-                      "    open('" +
-                      stop_seen +
-                      "', 'a').write('stopped\\n')\n"
-                      "    os.kill(os.getpid(), signal.SIGTSTP)\n"
-                      "    os.tcsetpgrp(0, pid)\n"
-                      "    os.killpg(pid, signal.SIGCONT)\n");
+  const StopPassingBbs bbs;
   PtySession pty;  // the program leads its session: no job-control shell above it
   pty.Start(bbs.Environment());
   GoToMenu(pty);
   pty.Type("5\r");
-  ASSERT_TRUE(pty.WaitUntil([&] { return PidIn(reader_pid) > 0 && HoldsTheTerminal(PidIn(reader_pid)); }))
-      << "the reader never held the terminal\n"
-      << pty.ScreenText();
-  const pid_t reader = PidIn(reader_pid);
+  ASSERT_TRUE(bbs.WaitForTheReader(pty)) << "the reader never held the terminal\n" << pty.ScreenText();
+  const pid_t reader = PidIn(bbs.reader_pid);
   pty.Type(kCtrlZ);
-  ASSERT_TRUE(bbs.WaitForFile(pty, stop_seen)) << "the utility never saw its reader stop\n" << pty.ScreenText();
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.stop_seen)) << "the utility never saw its reader stop\n" << pty.ScreenText();
   EXPECT_TRUE(pty.WaitUntil([&] { return StateOf(reader) != 'T' && HoldsTheTerminal(reader); }))
       << "the reader was never continued with the terminal: " << StateOf(reader);
   pty.Type("hello\r");

@@ -47,21 +47,32 @@ std::optional<StatFields> ReadStat(const std::string& pid) {
   return fields;
 }
 
-// Calls `look` with each live process's pid and fields until it returns
-// true; false where there is no /proc.
-template <typename Look>
-bool EachProcess(Look look) {
+// Calls `look` with the pid and fields of each live process that `among`
+// lets through, until it returns true; false where there is no /proc.
+// `among` is a system call on the pid (its session, its group): far cheaper
+// than the fields, which the kernel makes up afresh for each read, so a
+// look that wants a few processes of a busy system reads only theirs.
+template <typename Among, typename Look>
+bool EachProcess(Among among, Look look) {
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
   while (const dirent* entry = ::readdir(proc)) {
     const std::string name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const auto pid = static_cast<pid_t>(std::stol(name));
+    if (!among(pid)) continue;
     const std::optional<StatFields> fields = ReadStat(name);
     if (fields && fields->state != 'Z' && fields->state != 'X' && look(pid, *fields)) break;
   }
   ::closedir(proc);
   return true;
+}
+
+auto InGroup(pid_t group) {
+  return [group](pid_t pid) { return ::getpgid(pid) == group; };
+}
+auto InOwnSession() {
+  return [session = ::getsid(0)](pid_t pid) { return ::getsid(pid) == session; };
 }
 
 // A signal mask field of /proc/PID/status ("SigPnd:\t0000000000000100"), 0
@@ -97,7 +108,7 @@ pid_t ParentOf(pid_t pid) {
 
 std::optional<bool> GroupHasOthers(pid_t group, pid_t leader) {
   bool found = false;
-  const bool read = EachProcess([&](pid_t pid, const StatFields& fields) {
+  const bool read = EachProcess(InGroup(group), [&](pid_t pid, const StatFields& fields) {
     found = pid != leader && fields.group == group;
     return found;
   });
@@ -111,7 +122,7 @@ std::vector<pid_t> GroupsStartedSince(pid_t since) {
   if (!first) return groups;
   const pid_t session = ::getsid(0);
   const pid_t own = ::getpgrp();
-  EachProcess([&](pid_t, const StatFields& fields) {
+  EachProcess(InOwnSession(), [&](pid_t, const StatFields& fields) {
     if (fields.session == session && fields.group != own && fields.started >= first->started &&
         std::find(groups.begin(), groups.end(), fields.group) == groups.end()) {
       groups.push_back(fields.group);
@@ -129,7 +140,7 @@ bool SignalAwaitsTaking(std::string_view status, int sig) {
 
 bool GroupHasSignalPending(pid_t group, int sig) {
   bool pending = false;
-  EachProcess([&](pid_t pid, const StatFields& fields) {
+  EachProcess(InGroup(group), [&](pid_t pid, const StatFields& fields) {
     pending = fields.group == group && ProcessHasSignalPending(pid, sig);
     return pending;
   });
@@ -160,7 +171,7 @@ std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, con
     StatFields fields;
   };
   std::vector<Member> members;
-  EachProcess([&](pid_t pid, const StatFields& fields) {
+  EachProcess(InOwnSession(), [&](pid_t pid, const StatFields& fields) {
     if (fields.session == session) members.push_back({pid, fields});
     return false;
   });

@@ -112,8 +112,10 @@ void ExpectTheMenuKeepsItsKeys(PtySession& pty, const std::string& name, const s
   ASSERT_TRUE(pty.WaitForText("<MAIN MENU>")) << name << "\n" << pty.ScreenText();
   pty.Settle();
   pty.Type("11\r");
+  std::string what_was_taken;
+  for (const std::string& file : taken) what_was_taken += "\ntaken: [" + ReadFile(file) + "]";
   ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << name << ": the menu never answered\n"
-                                                        << pty.ScreenText() << "\ntaken: " << ReadFile(taken[0]);
+                                                        << pty.ScreenText() << what_was_taken;
   pty.Settle();
   pty.Type("k");
   ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << name << "\n" << pty.ScreenText();
@@ -202,25 +204,37 @@ TEST(LeftoverReaders, TheJobOfAJobControlShellKilledUnderItReadsNothing) {
   ExpectTheMenuKeepsItsKeys(pty, "the job of a killed job-control shell", {taken}, true);
 }
 
-// A command typed in the shell drop leaves a reader in its job's group;
-// the shell's next command line ends the drop.
+// A command typed in the shell drop leaves readers in its job's group;
+// the shell's next command line ends the drop. Of two readers of the
+// terminal, the second waits for the first one's hold on the read, not
+// where a read waits for keys; it goes on to read once the first one's read
+// has ended.
 TEST(LeftoverReaders, WhatACommandInTheShellDropLeavesReadsNothingAfterTheDrop) {
-  BbsTree bbs;
-  const std::string pids = bbs.tmp.path() + "/pids";
-  const std::string taken = bbs.tmp.path() + "/taken";
-  WriteFile(taken, "");
-  const std::string leaves = bbs.tmp.path() + "/leaves";
-  WriteExecutable(leaves, ScriptHead(pids) + CatReader(taken) + "echo ready >> \"$PIDS\"\n");
-  const auto env = bbs.ShellDropEnvironment();
-  PtySession pty;
-  const LeftoversKilled killed{pty, pids};
-  pty.Start(env);
-  GoToMenu(pty);
-  pty.Type("10\r");
-  ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
-  pty.Type("'" + leaves + "'; exit\r");
-  ASSERT_TRUE(pty.WaitUntil([&] { return Ready(pids); })) << pty.ScreenText();
-  ExpectTheMenuKeepsItsKeys(pty, "a reader left in the shell drop", {taken});
+  for (const int readers : {1, 2}) {
+    const std::string name = "readers left in the shell drop: " + std::to_string(readers);
+    SCOPED_TRACE(name);
+    BbsTree bbs;
+    const std::string pids = bbs.tmp.path() + "/pids";
+    std::vector<std::string> taken;
+    std::string body;
+    for (int i = 0; i < readers; ++i) {
+      taken.push_back(bbs.tmp.path() + "/taken" + std::to_string(i));
+      WriteFile(taken.back(), "");
+      body += CatReader(taken.back());
+    }
+    const std::string leaves = bbs.tmp.path() + "/leaves";
+    WriteExecutable(leaves, ScriptHead(pids) + body + "echo ready >> \"$PIDS\"\n");
+    const auto env = bbs.ShellDropEnvironment();
+    PtySession pty;
+    const LeftoversKilled killed{pty, pids};
+    pty.Start(env);
+    GoToMenu(pty);
+    pty.Type("10\r");
+    ASSERT_TRUE(pty.WaitForText("shell$")) << pty.ScreenText();
+    pty.Type("'" + leaves + "'; exit\r");
+    ASSERT_TRUE(pty.WaitUntil([&] { return Ready(pids); })) << pty.ScreenText();
+    ExpectTheMenuKeepsItsKeys(pty, name, taken);
+  }
 }
 
 // A terminal multiplexer may start the program with SIGTTIN and SIGTTOU

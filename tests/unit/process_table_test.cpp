@@ -3,12 +3,18 @@
 // real processes of this test's own making.
 #include "platform/posix/process_table.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +101,114 @@ TEST(ProcessTable, AGroupWhoseMembersCannotTakeASignalHasNothingToWaitFor) {
   ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
   AwaitStopped(child.pid());
   EXPECT_FALSE(GroupHasSignalPending(child.pid(), SIGUSR1)) << "a stopped member takes nothing until continued";
+}
+
+// A child that does what `act` does with the terminal `tty` (open in the
+// test), until it is killed; its end is seen in its wait status.
+class TerminalChild {
+ public:
+  TerminalChild(int tty, const std::function<void(int tty)>& act) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      act(tty);
+      ::_exit(0);
+    }
+  }
+  ~TerminalChild() {
+    ::kill(pid_, SIGKILL);
+    Reap();
+  }
+  pid_t pid() const { return pid_; }
+  std::string Waits() const { return ReadWholeFile(("/proc/" + std::to_string(pid_) + "/wchan").c_str()); }
+  // Whether it holds once its wchan says it is where `where` wants it.
+  bool WaitUntilItWaits(const std::function<bool(const std::string&)>& where) const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!where(Waits())) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      ::poll(nullptr, 0, 1);
+    }
+    return true;
+  }
+  // Whether it ended by `sig` within 30 s (one not signalled never does).
+  bool EndedBy(int sig) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Reap(WNOHANG) && std::chrono::steady_clock::now() < give_up) ::poll(nullptr, 0, 1);
+    return reaped_ && WIFSIGNALED(status_) && WTERMSIG(status_) == sig;
+  }
+
+ private:
+  bool Reap(int options = 0) {
+    if (!reaped_ && ::waitpid(pid_, &status_, options) == pid_) reaped_ = true;
+    return reaped_;
+  }
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
+};
+
+void ReadIt(int tty) {
+  char byte = 0;
+  (void)::read(tty, &byte, 1);
+}
+void KeepRunning(int /*tty*/) {
+  volatile unsigned long spins = 0;
+  for (;;) spins = spins + 1;
+}
+void KeepRunningWithoutIt(int tty) {
+  ::close(tty);
+  KeepRunning(tty);
+}
+void SleepElsewhere(int /*tty*/) {
+  for (;;) ::pause();
+}
+
+// Of the threads of processes that hold a terminal, those signalled are
+// those that are, or may be, in a read of it: blocked where a read waits
+// for keys, waiting for another reader's hold on the read, or running (on
+// their way back into a read a change of the settings woke). One asleep
+// elsewhere, or running without the terminal open, is left alone.
+TEST(ProcessTable, TheThreadsSignalledAreThoseThatMayReadTheTerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int tty = ::open(::ptsname(master), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  struct stat device {};
+  ASSERT_EQ(::fstat(tty, &device), 0);
+  EXPECT_EQ(TerminalDeviceOf(tty), device.st_rdev);
+  const auto is = [](const char* name) { return [name](const std::string& waits) { return waits == name; }; };
+  const auto asleep = [](const std::string& waits) { return !waits.empty() && waits != "0"; };
+  struct Case {
+    const char* what;
+    void (*act)(int tty);
+    std::function<bool(const std::string&)> where;
+    bool signalled;
+  };
+  // In this order: the second reader waits for the first one's hold.
+  const Case cases[] = {
+      {"blocked in a read of the terminal", ReadIt, is("wait_woken"), true},
+      {"waiting for another reader's hold on the read", ReadIt, is("n_tty_read"), true},
+      {"running with the terminal open", KeepRunning, is("0"), true},
+      {"running without the terminal open", KeepRunningWithoutIt, is("0"), false},
+      {"asleep elsewhere with the terminal open", SleepElsewhere, asleep, false},
+  };
+  std::vector<std::unique_ptr<TerminalChild>> children;
+  for (const Case& c : cases) {
+    children.push_back(std::make_unique<TerminalChild>(tty, c.act));
+    ASSERT_TRUE(children.back()->WaitUntilItWaits(c.where)) << c.what << ": " << children.back()->Waits();
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    EXPECT_EQ(SignalThreadsThatMayRead(children[i]->pid(), SIGUSR1, TerminalDeviceOf(tty)), cases[i].signalled)
+        << cases[i].what;
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (cases[i].signalled) {
+      EXPECT_TRUE(children[i]->EndedBy(SIGUSR1)) << cases[i].what;
+    }
+  }
+  ::close(tty);
+  ::close(master);
 }
 
 // What a job left is told from the operator's jobs: in a session of its

@@ -3,6 +3,9 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,12 +199,42 @@ std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, con
   return leftovers;
 }
 
-bool SignalThreadsInARead(pid_t pid, int sig) {
+bool HoldsTerminalOpen(pid_t pid, dev_t terminal) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* open_files = ::opendir(fds.c_str());
+  if (open_files == nullptr) return false;
+  bool holds = false;
+  while (const dirent* entry = ::readdir(open_files)) {
+    struct stat file {};
+    if (entry->d_name[0] == '.' || ::stat((fds + "/" + entry->d_name).c_str(), &file) != 0) continue;
+    if (S_ISCHR(file.st_mode) && (file.st_rdev == terminal || file.st_rdev == makedev(5, 0))) {  // or /dev/tty
+      holds = true;
+      break;
+    }
+  }
+  ::closedir(open_files);
+  return holds;
+}
+
+dev_t TerminalDeviceOf(int fd) {
+  unsigned int device = 0;
+  if (::ioctl(fd, TIOCGDEV, &device) == 0) return static_cast<dev_t>(device);
+  struct stat file {};
+  return ::fstat(fd, &file) == 0 ? file.st_rdev : 0;
+}
+
+bool SignalThreadsThatMayRead(pid_t pid, int sig, dev_t terminal) {
   bool signalled = false;
+  std::optional<bool> holds;  // looked at once, and only for a thread that runs
   EachThread(pid, [&](pid_t thread) {
     const std::string waits =
         ReadWholeFile(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/wchan").c_str());
-    if (waits == "wait_woken" && ::tgkill(pid, thread, sig) == 0) signalled = true;
+    bool may_read = waits == "wait_woken" || waits == "n_tty_read";
+    if (waits == "0") {  // running, or woken and not yet run
+      if (!holds) holds = HoldsTerminalOpen(pid, terminal);
+      may_read = *holds;
+    }
+    if (may_read && ::tgkill(pid, thread, sig) == 0) signalled = true;
   });
   return signalled;
 }

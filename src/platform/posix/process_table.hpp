@@ -46,12 +46,25 @@ std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, con
 // The clock the process table's start times are counted in, now.
 unsigned long long BootTicksNow();
 
-// `sig` to each thread of `pid` that sleeps where a read of a terminal
-// waits (its wchan is wait_woken, which a few other waits share: a signal
-// at its default in an orphaned group only interrupts them, and they go
-// on); whether there was one. A signal to a process or group is taken by
-// one thread only, which may not be the one blocked in the read.
-bool SignalThreadsInARead(pid_t pid, int sig);
+// `sig` to each thread of `pid` that may be in a read of the terminal
+// `terminal` (a device number); whether there was one. That is a thread
+// that sleeps where such a read waits for keys (its wchan is wait_woken,
+// which a few other waits share: a signal at its default in an orphaned
+// group only interrupts them, and they go on) or for another reader's hold
+// on the read (n_tty_read: it would read once that one's read has ended),
+// and a thread that runs while `pid` holds the terminal open: a change of
+// the terminal's settings (its utility's last act may be one) wakes every
+// reader, and on a busy machine one may not have gone back to its wait
+// yet. A signal to a process or group is taken by one thread only, which
+// may not be the one in the read.
+bool SignalThreadsThatMayRead(pid_t pid, int sig, dev_t terminal);
+
+// Whether `pid` holds `terminal` open, as itself or as /dev/tty.
+bool HoldsTerminalOpen(pid_t pid, dev_t terminal);
+
+// The device a terminal's descriptor stands for: for one of /dev/tty, the
+// terminal behind it; 0 where it cannot be told.
+dev_t TerminalDeviceOf(int fd);
 
 // Whether a thread of `pid` that is not stopped has `sig` pending and not
 // blocked.

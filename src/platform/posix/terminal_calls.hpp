@@ -24,11 +24,11 @@ class TerminalCalls {
   // When the process `pid` started (clock ticks), while it can be read: an
   // ended leader until it is reaped.
   virtual std::optional<unsigned long long> StartTime(pid_t pid) = 0;
-  // SIGTTIN to each thread blocked in a read of what a job whose leader
-  // started then left in orphaned groups of its own making
-  // (OrphanedLeftoversSince), its own group's included: a reader there that
-  // the group's signal did not reach (another thread took it; it took a
-  // group of its own) is woken too; what reads nothing is left alone.
+  // SIGTTIN to each thread that may be in a read (SignalThreadsThatMayRead)
+  // of what a job whose leader started then left in orphaned groups of its
+  // own making (OrphanedLeftoversSince), its own group's included: a reader
+  // there that the group's signal did not reach (another thread took it; it
+  // took a group of its own) is woken too; what reads nothing is left alone.
   virtual void WakeOrphanedLeftovers(unsigned long long leader_started) = 0;
   // Returns once no running process of `group`, nor of those woken above,
   // still has `sig` pending (a reader blocked in a read has been woken by

@@ -143,8 +143,9 @@ class RealCalls : public TerminalCalls {
   std::optional<unsigned long long> StartTime(pid_t pid) override { return StartTimeOf(pid); }
   void WakeOrphanedLeftovers(unsigned long long leader_started) override {
     woken_.clear();
+    const dev_t terminal = TerminalDeviceOf(fd_);
     for (const pid_t pid : OrphanedLeftoversSince(leader_started, FindOuterGroups(), stopped_)) {
-      if (SignalThreadsInARead(pid, SIGTTIN)) woken_.push_back(pid);
+      if (SignalThreadsThatMayRead(pid, SIGTTIN, terminal)) woken_.push_back(pid);
     }
   }
   void AwaitSignalTaken(pid_t group, int sig) override {

@@ -7,10 +7,14 @@
 // shell drop, one left under a program started with SIGTTIN ignored. None
 // of them may read the menu's keys or the terminal's answer to the cursor
 // question asked after the utility.
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +239,67 @@ TEST(LeftoverReaders, WhatACommandInTheShellDropLeavesReadsNothingAfterTheDrop) 
     ASSERT_TRUE(pty.WaitUntil([&] { return Ready(pids); })) << pty.ScreenText();
     ExpectTheMenuKeepsItsKeys(pty, name, taken);
   }
+}
+
+// Waits for `done` without reading the terminal: what the program writes
+// meanwhile stays unread.
+bool WaitWithoutReading(const std::function<bool()>& done, int timeout_ms = 30000) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    ::poll(nullptr, 0, 2);
+  }
+  return true;
+}
+
+// A terminal that takes output slowly (a slow link; here one that takes
+// none for a while) leaves the menu's paint waiting behind the end of a
+// utility's listing; the operator who knows the menu types the next
+// selection once the utility has ended, before the menu has reached the
+// terminal. What the utility left must already be unable to read it. The
+// utility fills what the terminal holds unread, and ends.
+TEST(LeftoverReaders, KeysTypedBeforeTheMenuReachesTheTerminalReachNoLeftover) {
+  BbsTree bbs;
+  const std::string pids = bbs.tmp.path() + "/pids";
+  const std::string taken = bbs.tmp.path() + "/taken";
+  const std::string go = bbs.tmp.path() + "/go";
+  WriteFile(taken, "");
+  WriteExecutable(bbs.drive + "/WC30/WCFILE",
+                  ScriptHead(pids) + ReaderInItsOwnGroup(taken) + "echo ready >> \"$PIDS\"\nuntil [ -e '" + go +
+                      "' ]; do sleep 0.01; done\n"
+                      "exec python3 -c '\n"
+                      "import fcntl, os\n"
+                      "flags = fcntl.fcntl(1, fcntl.F_GETFL)\n"
+                      "fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)\n"
+                      "try:\n"
+                      "    while True:\n"
+                      "        os.write(1, b\"file area: 214 files, 18 new, last upload 31-12-26 by the sysop\\n\")\n"
+                      "except BlockingIOError:\n"
+                      "    pass\n"
+                      "fcntl.fcntl(1, fcntl.F_SETFL, flags)\n"
+                      "'\n");
+  PtySession pty;
+  const LeftoversKilled killed{pty, pids};
+  pty.Start(bbs.Environment());
+  GoToMenu(pty);
+  pty.Type("5\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return Ready(pids); })) << pty.ScreenText();
+  WriteFile(go, "");
+  // The program has the terminal back and has made it raw again: the
+  // utility is over, and the menu waits to be written.
+  const long own_group = ProcStatNumber(pty.pid(), 5);
+  ASSERT_TRUE(WaitWithoutReading([&] {
+    return ProcStatNumber(pty.pid(), 8) == own_group && (pty.CurrentTermios().c_lflag & ICANON) == 0;
+  })) << pty.ScreenText();
+  pty.Type("11\r");
+  ASSERT_TRUE(pty.WaitForText("OPTION NOT AVAILABLE!")) << "the menu never answered\n"
+                                                        << pty.ScreenText() << "\ntaken: [" << ReadFile(taken) << "]";
+  pty.Settle();
+  pty.Type("k");
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+  EXPECT_EQ(ReadFile(taken), "") << "a leftover read the terminal";
 }
 
 // A terminal multiplexer may start the program with SIGTTIN and SIGTTOU

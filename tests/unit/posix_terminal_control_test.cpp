@@ -48,6 +48,7 @@ class FakeCalls : public TerminalCalls {
     log.push_back("signal " + std::to_string(group) + " " + std::to_string(sig));
   }
   std::optional<unsigned long long> StartTime(pid_t) override { return kChildStarted; }
+  bool ProcessesMadeSince(pid_t) override { return made_processes; }
   void WakeOrphanedLeftovers(unsigned long long leader_started) override { leftovers_woken.push_back(leader_started); }
   void AwaitSignalTaken(pid_t group, int sig) override {
     awaited.push_back({group, sig, log.empty() ? "" : log.back()});
@@ -72,6 +73,7 @@ class FakeCalls : public TerminalCalls {
   };
   std::vector<Awaited> awaited;
   std::vector<unsigned long long> leftovers_woken;  // WakeOrphanedLeftovers's start times
+  bool made_processes = true;                       // since the child started
   std::function<void()> on_stop;                    // what the operator's shell does meanwhile
 };
 
@@ -167,34 +169,41 @@ TEST(PosixTerminalControl, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
 
 // A leftover blocked in a read of the terminal is woken by SIGTTIN; on a
 // busy machine it may run only after the terminal's answer to the cursor
-// question has arrived, and would read that. The session waits until the
-// wake-up is taken before it goes raw and asks.
+// question, or a key typed at the next screen, has arrived, and would read
+// that. The session waits until the wake-up is taken before it goes raw,
+// whether a question follows or the next screen clears. A child that made
+// no process left nothing: the group's signal, and no look or wait.
 TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
-  Rig rig;
-  rig.EndAChild();
-  ASSERT_EQ(rig.calls.awaited.size(), 1u);
-  EXPECT_EQ(rig.calls.awaited[0].group, kChild);
-  EXPECT_EQ(rig.calls.awaited[0].sig, SIGTTIN);
-  EXPECT_EQ(rig.calls.awaited[0].after, "signal 200 " + std::to_string(SIGTTIN)) << "right after the wake-up";
-  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<unsigned long long>{kChildStarted})
-      << "and what it left in groups of its own, before the question";
-}
-
-// With no cursor question to follow (the next screen clears), the take-back
-// does not wait: a reader woken late finds nothing to read but keys typed
-// after it has taken its wake-up.
-TEST(PosixTerminalControl, NoWaitForALeftoversWakeUpWhenNoCursorQuestionFollows) {
-  Rig rig;
-  rig.console.asks_position = false;
-  rig.EndAChild();
-  EXPECT_TRUE(rig.calls.awaited.empty());
-  EXPECT_NE(std::find(rig.calls.log.begin(), rig.calls.log.end(), "signal 200 " + std::to_string(SIGTTIN)),
-            rig.calls.log.end())
-      << "woken all the same";
-  EXPECT_TRUE(rig.calls.leftovers_woken.empty()) << "put off until the screen is painted";
-  rig.session.WakeDeferredLeftovers();
-  rig.session.WakeDeferredLeftovers();
-  EXPECT_EQ(rig.calls.leftovers_woken, std::vector<unsigned long long>{kChildStarted}) << "once, before a key is read";
+  struct Case {
+    const char* what;
+    bool asks_position;
+    bool made_processes;
+  };
+  const Case cases[] = {
+      {"a cursor question follows", true, true},
+      {"no cursor question follows", false, true},
+      {"the child made no process", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.console.asks_position = c.asks_position;
+    rig.calls.made_processes = c.made_processes;
+    rig.EndAChild();
+    const std::string wake = "signal 200 " + std::to_string(SIGTTIN);
+    EXPECT_NE(std::find(rig.calls.log.begin(), rig.calls.log.end(), wake), rig.calls.log.end());
+    if (!c.made_processes) {
+      EXPECT_TRUE(rig.calls.awaited.empty());
+      EXPECT_TRUE(rig.calls.leftovers_woken.empty());
+      continue;
+    }
+    ASSERT_EQ(rig.calls.awaited.size(), 1u);
+    EXPECT_EQ(rig.calls.awaited[0].group, kChild);
+    EXPECT_EQ(rig.calls.awaited[0].sig, SIGTTIN);
+    EXPECT_EQ(rig.calls.awaited[0].after, wake) << "right after the wake-up";
+    EXPECT_EQ(rig.calls.leftovers_woken, std::vector<unsigned long long>{kChildStarted})
+        << "and what it left in groups of its own, before the next screen";
+  }
 }
 
 // Under a job-control shell the program follows its stopped job: the

@@ -42,7 +42,6 @@ InputEvent PosixInput::NextRead(int timeout_ms, std::size_t most) {
   // A signal left for the wait for the child (during a hand-over) is not
   // looked at again in this read: it would wake every poll at once.
   bool watch_signals = true;
-  if (terminal_) terminal_->control().WakeDeferredLeftovers();
   for (;;) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {SignalPipe(), POLLIN, 0}};
     pollfd* first = most > 0 ? &fds[0] : &fds[1];

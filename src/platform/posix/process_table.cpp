@@ -156,6 +156,17 @@ std::optional<unsigned long long> StartTimeOf(pid_t pid) {
   return fields->started;
 }
 
+std::optional<pid_t> LastPidGiven() {
+  // "0.50 0.41 0.33 2/357 12345": the last field.
+  const std::string load = ReadWholeFile("/proc/loadavg");
+  const std::size_t space = load.find_last_of(' ');
+  if (space == std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const long last = std::strtol(load.c_str() + space + 1, &end, 10);
+  if (end == load.c_str() + space + 1 || last <= 0) return std::nullopt;
+  return static_cast<pid_t>(last);
+}
+
 unsigned long long BootTicksNow() {
   timespec now{};
   ::clock_gettime(CLOCK_BOOTTIME, &now);

@@ -43,6 +43,11 @@ struct TickWindow {
 std::vector<pid_t> OrphanedLeftoversSince(unsigned long long leader_started, const std::vector<pid_t>& outside,
                                           const std::vector<TickWindow>& windows = {});
 
+// The last process id the system gave (to a process or a thread), where it
+// can be read: ids are given in turn, so a job's leader that is still the
+// last one made nothing.
+std::optional<pid_t> LastPidGiven();
+
 // The clock the process table's start times are counted in, now.
 unsigned long long BootTicksNow();
 

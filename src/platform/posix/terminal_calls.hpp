@@ -24,6 +24,10 @@ class TerminalCalls {
   // When the process `pid` started (clock ticks), while it can be read: an
   // ended leader until it is reaped.
   virtual std::optional<unsigned long long> StartTime(pid_t pid) = 0;
+  // Whether any process (or thread) may have been made since `leader`:
+  // one that made none left nothing behind, and what it left need not be
+  // looked for in the process table.
+  virtual bool ProcessesMadeSince(pid_t leader) = 0;
   // SIGTTIN to each thread that may be in a read (SignalThreadsThatMayRead)
   // of what a job whose leader started then left in orphaned groups of its
   // own making (OrphanedLeftoversSince), its own group's included: a reader

@@ -141,6 +141,7 @@ class RealCalls : public TerminalCalls {
   pid_t OwnGroup() override { return ::getpgrp(); }
   void SignalGroup(pid_t group, int sig) override { ::kill(-group, sig); }
   std::optional<unsigned long long> StartTime(pid_t pid) override { return StartTimeOf(pid); }
+  bool ProcessesMadeSince(pid_t leader) override { return LastPidGiven() != leader; }
   void WakeOrphanedLeftovers(unsigned long long leader_started) override {
     woken_.clear();
     const dev_t terminal = TerminalDeviceOf(fd_);
@@ -271,12 +272,6 @@ bool PosixTerminalControl::IsOuterGroup(pid_t group) const {
   return std::find(outer_groups_.begin(), outer_groups_.end(), group) != outer_groups_.end();
 }
 
-void PosixTerminalControl::WakeDeferredLeftovers() {
-  if (!leftovers_started_) return;
-  calls_.WakeOrphanedLeftovers(*leftovers_started_);
-  leftovers_started_.reset();
-}
-
 void PosixTerminalControl::ChildStarted(pid_t child) {
   child_ = child;
   child_group_ = child;  // each child leads a group of its own
@@ -400,19 +395,17 @@ std::optional<TerminalEvent> PosixTerminalControl::Do(TerminalStep step) {
     case S::WakeLeftoverReaders:
       if (child_group_ > 0) {
         calls_.SignalGroup(child_group_, SIGTTIN);
-        // What the job left outside its group is found in the process table:
-        // a look of a millisecond or so, done before the cursor is asked for,
-        // or else once the next screen is painted, before a key is read. A
-        // reader woken late, on a busy machine, would still read what arrives
-        // before it runs: the cursor answer is asked for only once it has run.
-        const std::optional<unsigned long long> started = calls_.StartTime(child_group_);
-        const ConsoleSteps* console = walker_.console_steps();
-        if (console == nullptr || console->AsksCursorPosition()) {
-          if (started) calls_.WakeOrphanedLeftovers(*started);
-          calls_.AwaitSignalTaken(child_group_, SIGTTIN);
-        } else {
-          leftovers_started_ = started;
+        // What the job left outside its group is found in the process table
+        // (a look of half a millisecond or so, not made for a job that made
+        // no process). A reader woken late, on a busy machine, would still
+        // read what arrives before it runs (a read takes what is there before
+        // it looks at its signals): the next screen, and with it any key
+        // typed at it or the cursor answer, waits until each has run.
+        if (!calls_.ProcessesMadeSince(child_group_)) return std::nullopt;
+        if (const std::optional<unsigned long long> started = calls_.StartTime(child_group_)) {
+          calls_.WakeOrphanedLeftovers(*started);
         }
+        calls_.AwaitSignalTaken(child_group_, SIGTTIN);
       }
       return std::nullopt;
     case S::ContinueChildGroup:

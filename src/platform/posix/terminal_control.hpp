@@ -65,14 +65,7 @@ class PosixTerminalControl : public TerminalControl {
   bool MayUseTerminal() const;
 
   void Start() { Fire(TerminalEvent::Start); }
-  void HandOver() {
-    WakeDeferredLeftovers();
-    Fire(TerminalEvent::HandOver);
-  }
-  // What the last job left reading the terminal outside its group, woken
-  // where the take-back put it off (no cursor question followed): called
-  // before a key is read and before the next hand-over.
-  void WakeDeferredLeftovers();
+  void HandOver() { Fire(TerminalEvent::HandOver); }
   // The terminal a new job's group is given as it starts, -1 when the
   // program does not hold it (in the background after bg, or no
   // controlling terminal).
@@ -144,7 +137,6 @@ class PosixTerminalControl : public TerminalControl {
   std::vector<pid_t> outer_groups_;  // it and the groups of shells further out
   pid_t child_ = -1;
   pid_t child_group_ = -1;
-  std::optional<unsigned long long> leftovers_started_;  // a wake put off, for a job started then
   std::optional<termios> operator_settings_;
   std::optional<termios> child_settings_;
   CursorQuestions questions_;

@@ -120,10 +120,14 @@ class TerminalChild {
   }
   pid_t pid() const { return pid_; }
   std::string Waits() const { return ReadWholeFile(("/proc/" + std::to_string(pid_) + "/wchan").c_str()); }
-  // Whether it holds once its wchan says it is where `where` wants it.
-  bool WaitUntilItWaits(const std::function<bool(const std::string&)>& where) const {
+  // Whether it holds open the test's descriptor `fd` (its own copy of it).
+  bool HoldsOpen(int fd) const {
+    return ::access(("/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd)).c_str(), F_OK) == 0;
+  }
+  // Whether it holds once it is where `where` wants it.
+  bool WaitUntilItWaits(const std::function<bool(const TerminalChild&)>& where) const {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!where(Waits())) {
+    while (!where(*this)) {
       if (std::chrono::steady_clock::now() > give_up) return false;
       ::poll(nullptr, 0, 1);
     }
@@ -177,12 +181,13 @@ TEST(ProcessTable, TheThreadsSignalledAreThoseThatMayReadTheTerminal) {
   struct stat device {};
   ASSERT_EQ(::fstat(tty, &device), 0);
   EXPECT_EQ(TerminalDeviceOf(tty), device.st_rdev);
-  const auto is = [](const char* name) { return [name](const std::string& waits) { return waits == name; }; };
-  const auto asleep = [](const std::string& waits) { return !waits.empty() && waits != "0"; };
+  const auto is = [](const char* name) { return [name](const TerminalChild& c) { return c.Waits() == name; }; };
+  const auto asleep = [](const TerminalChild& c) { return !c.Waits().empty() && c.Waits() != "0"; };
+  const auto closed_it = [tty](const TerminalChild& c) { return c.Waits() == "0" && !c.HoldsOpen(tty); };
   struct Case {
     const char* what;
     void (*act)(int tty);
-    std::function<bool(const std::string&)> where;
+    std::function<bool(const TerminalChild&)> where;
     bool signalled;
   };
   // In this order: the second reader waits for the first one's hold.
@@ -190,7 +195,7 @@ TEST(ProcessTable, TheThreadsSignalledAreThoseThatMayReadTheTerminal) {
       {"blocked in a read of the terminal", ReadIt, is("wait_woken"), true},
       {"waiting for another reader's hold on the read", ReadIt, is("n_tty_read"), true},
       {"running with the terminal open", KeepRunning, is("0"), true},
-      {"running without the terminal open", KeepRunningWithoutIt, is("0"), false},
+      {"running without the terminal open", KeepRunningWithoutIt, closed_it, false},
       {"asleep elsewhere with the terminal open", SleepElsewhere, asleep, false},
   };
   std::vector<std::unique_ptr<TerminalChild>> children;

@@ -221,10 +221,10 @@ void Keyboard::TypeAhead(std::string_view text) {
 
 void Keyboard::HandTypeAheadTo(platform::Terminal& terminal) {
   if (from_stdin_) return;  // redirected answers are not the terminal's keys
-  // The terminal puts typed-in bytes after what it still holds: take all
-  // it holds first, so that the keys reach the child in the order typed.
-  while (Pump(0)) {
-  }
+  // Nothing is read here: the child's group holds the terminal now, and a
+  // read from the background fails with EIO (taken for a hang-up) or stops
+  // the program on SIGTTIN. What the terminal held was taken while still
+  // raw (TakeWaitingKeys); what came since was typed for the child.
   if (decoder_.HasPartial()) return;  // half a key sequence: all stays for after the child
   // Whole keys only, as many as the terminal's input can take: beyond its
   // line mode's queue the terminal drops what is typed in.

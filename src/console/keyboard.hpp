@@ -60,7 +60,8 @@ class Keyboard {
   // Once a child runs: the characters typed ahead and not used go back
   // into the terminal's input, as the terminal sent them, for the child to
   // read, as many as the terminal's input can take. What it does not take
-  // (or what is no character) is held for after the child.
+  // (or what is no character) is held for after the child. The terminal is
+  // not read: it is the child's.
   void HandTypeAheadTo(platform::Terminal& terminal);
   // Before a hand-over: everything the terminal holds goes into the queue,
   // a paste that is still coming in to its pause.

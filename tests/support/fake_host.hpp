@@ -52,12 +52,16 @@ class RecordingControl : public platform::TerminalControl {
   void EnterMode(platform::TerminalMode) override {}
   bool BeforeStep(platform::TerminalStep step) override {
     steps.emplace_back(platform::StepName(step));
+    if (on_step) on_step(step);
     return true;
   }
   std::optional<platform::TerminalEvent> Do(platform::TerminalStep) override { return std::nullopt; }
   void DieBy(int signal_number) override { died_by = signal_number; }
   std::vector<std::string> steps;
   int died_by = 0;  // the signal the end's last step would die by
+  // Called as each step is reached, before it is carried out: what the
+  // terminal does at that moment (keys typed as the child takes it, say).
+  std::function<void(platform::TerminalStep)> on_step;
 };
 
 class FakeTerminal : public platform::Terminal {

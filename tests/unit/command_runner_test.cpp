@@ -121,6 +121,25 @@ TEST_F(Runner, HandOverAndTakeBack) {
   EXPECT_EQ(rig.terminal.modes.back(), "ForgetScreen");
 }
 
+// What is typed once the child's group holds the terminal is the child's:
+// the program reads none of it before the take-back. From the background
+// a read of the terminal fails with EIO (the program's group is orphaned
+// when it leads its session), which would be taken for a hang-up, or stops
+// the program on SIGTTIN under a job-control shell.
+TEST_F(Runner, KeysTypedOnceTheChildHoldsTheTerminalAreLeftForIt) {
+  s();
+  rig.terminal.control.on_step = [&](platform::TerminalStep step) {
+    if (step == platform::TerminalStep::GiveForegroundToChild) rig.Type("dir\r");
+  };
+  bool left_for_the_child = false;
+  rig.launcher.on_run = [&](const platform::LaunchRequest&) {
+    left_for_the_child = !rig.keys.empty();
+    return platform::LaunchResult{};
+  };
+  s().runner.Run("UTIL");
+  EXPECT_TRUE(left_for_the_child) << "read by the program while the child held the terminal";
+}
+
 // An end signal that comes while the cursor report is awaited waits for
 // it: no answer is left in the terminal's input for the operator's shell.
 TEST_F(Runner, AnEndSignalDuringTheCursorQueryIsActedOnAfterTheAnswer) {

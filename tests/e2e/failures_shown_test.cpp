@@ -444,8 +444,10 @@ TEST(FailuresShown, Byte0x7FIsACharacterFromAPipeAndBackspaceFromTheTerminal) {
     ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << c.home_directory << "\n" << pty.ScreenText();
     EXPECT_EQ(ReadFile(bbs.marker), home + "\n");
     if (c.from_pipe) {
-      // Echoed as its glyph, the house of code page 437.
-      EXPECT_NE(pty.output().find("AB\u2302C"), std::string::npos);
+      // Echoed as its glyph, the house of code page 437. The echo went out
+      // before the utility started, but on a busy machine the harness may
+      // not have read that far yet when the marker appears: waited for.
+      EXPECT_TRUE(pty.WaitForOutput("AB\u2302C")) << pty.ScreenText();
       EXPECT_TRUE(ExitedWith(pty.WaitExit(), 0));
     } else {
       ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();

@@ -40,6 +40,21 @@ bool AnswersDelivered(PtySession& pty) {
 
 std::size_t QuestionsAsked(const PtySession& pty) { return Count(pty.output(), test::kCursorQuery); }
 
+// Once the utility asks for a name and every answer is in (after
+// `quiet_ms` of quiet), types "yes": the utility must keep just that line;
+// then the menu comes back, and the program ends from it.
+void ExpectTheUtilityReadsOnlyWhatIsTyped(PtySession& pty, const BbsTree& bbs, int quiet_ms) {
+  ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
+  ASSERT_TRUE(AnswersDelivered(pty));
+  pty.Settle(quiet_ms);
+  pty.Type("yes\r");
+  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
+  EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
+  ASSERT_TRUE(pty.WaitForText("Enter your selection...?", kSlowLinkWaitMs)) << pty.ScreenText();
+  pty.Settle();
+  ExitFromMenu(pty);
+}
+
 // WCFILE (selection 5) ends at once the first `quick_runs` times, after
 // `listing_lines` lines of a listing, with `quick_status`; after that it
 // asks for a name, reads one line, and keeps what it read.
@@ -91,15 +106,7 @@ TEST(CursorReport, ALateAnswerIsNeverTypedIntoAUtility) {
           << pty.ScreenText();
     }
     pty.Type("5\r");
-    ASSERT_TRUE(pty.WaitForOutput("name? ")) << pty.ScreenText();
-    ASSERT_TRUE(AnswersDelivered(pty));
-    pty.Settle(100);
-    pty.Type("yes\r");
-    ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-    EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?")) << pty.ScreenText();
-    pty.Settle();
-    ExitFromMenu(pty);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheUtilityReadsOnlyWhatIsTyped(pty, bbs, 100));
   }
 }
 
@@ -120,15 +127,7 @@ TEST(CursorReport, AnAnswerQueuedBehindAUtilitysListingReachesNoOtherUtility) {
   ASSERT_TRUE(pty.WaitUntil([&] { return fs::exists(bbs.runs) && ReadFile(bbs.runs) == "1\n"; })) << pty.ScreenText();
   ASSERT_TRUE(pty.WaitForOutput("file area 0:")) << pty.ScreenText();
   pty.Type("5\r");
-  ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
-  ASSERT_TRUE(AnswersDelivered(pty));
-  pty.Settle(300);
-  pty.Type("yes\r");
-  ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-  EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
-  ASSERT_TRUE(pty.WaitForText("Enter your selection...?", kSlowLinkWaitMs)) << pty.ScreenText();
-  pty.Settle();
-  ExitFromMenu(pty);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheUtilityReadsOnlyWhatIsTyped(pty, bbs, 300));
 }
 
 // The same for the shell drop chosen right after a failed utility's pause:
@@ -412,15 +411,7 @@ TEST(CursorReport, AnAnswerGivenUpOnIsNeverTypedIntoAUtilityChosenAhead) {
     FailureThenMoreBbs bbs(c);
     PtySession pty;
     FailAndTypeAhead(pty, c, bbs, bbs.Environment(), "k4\r");
-    ASSERT_TRUE(pty.WaitForOutput("name? ", kSlowLinkWaitMs)) << pty.ScreenText();
-    ASSERT_TRUE(AnswersDelivered(pty));
-    pty.Settle(300);
-    pty.Type("yes\r");
-    ASSERT_TRUE(bbs.WaitForFile(pty, bbs.marker)) << pty.ScreenText();
-    EXPECT_EQ(ReadFile(bbs.marker), "[yes]\n") << "the utility read the terminal's answer";
-    ASSERT_TRUE(pty.WaitForText("Enter your selection...?", kSlowLinkWaitMs)) << pty.ScreenText();
-    pty.Settle();
-    ExitFromMenu(pty);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheUtilityReadsOnlyWhatIsTyped(pty, bbs, 300));
   }
 }
 

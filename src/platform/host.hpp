@@ -40,9 +40,6 @@ class ConsoleSteps {
   // How the child ended, told before the take-back's steps: `failed` when
   // by a signal or with a status other than 0.
   virtual void ChildEndSeen(bool /*failed*/) {}
-  // Whether the take-back's AskCursorPosition will ask the terminal (not
-  // when the next screen clears): what answers then must reach nobody else.
-  virtual bool AsksCursorPosition() const { return true; }
 };
 
 // The terminal the screen is painted on, and who has it.

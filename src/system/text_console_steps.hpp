@@ -42,11 +42,11 @@ class TextConsoleSteps : public platform::ConsoleSteps {
     child_failed_ = false;
   }
   void ChildEndSeen(bool failed) override { child_failed_ = failed; }
-  bool AsksCursorPosition() const override {
-    return wanted_ == PositionWanted::Always || (wanted_ == PositionWanted::IfChildFails && child_failed_);
-  }
 
  private:
+  bool AsksCursorPosition() const {
+    return wanted_ == PositionWanted::Always || (wanted_ == PositionWanted::IfChildFails && child_failed_);
+  }
   console::TextConsole& console_;
   console::Keyboard& keyboard_;
   platform::Terminal* terminal_;

@@ -90,9 +90,7 @@ class CountingConsole : public ConsoleSteps {
   void SendReset() override { ++resets; }
   void ForgetScreen() override {}
   void Repaint() override {}
-  bool AsksCursorPosition() const override { return asks_position; }
   FakeCalls* calls = nullptr;
-  bool asks_position = true;
   int resets = 0;
   std::vector<pid_t> typed_in_with_foreground;
 };
@@ -171,23 +169,20 @@ TEST(PosixTerminalControl, AChildsEndTakesTheTerminalBackAndWakesItsLeftovers) {
 // busy machine it may run only after the terminal's answer to the cursor
 // question, or a key typed at the next screen, has arrived, and would read
 // that. The session waits until the wake-up is taken before it goes raw,
-// whether a question follows or the next screen clears. A child that made
-// no process left nothing: the group's signal, and no look or wait.
+// whatever the next screen is. A child that made no process left nothing:
+// the group's signal, and no look or wait.
 TEST(PosixTerminalControl, ALeftoversWakeUpIsTakenBeforeTheTerminalGoesRaw) {
   struct Case {
     const char* what;
-    bool asks_position;
     bool made_processes;
   };
   const Case cases[] = {
-      {"a cursor question follows", true, true},
-      {"no cursor question follows", false, true},
-      {"the child made no process", true, false},
+      {"the child made processes", true},
+      {"the child made no process", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
-    rig.console.asks_position = c.asks_position;
     rig.calls.made_processes = c.made_processes;
     rig.EndAChild();
     const std::string wake = "signal 200 " + std::to_string(SIGTTIN);
